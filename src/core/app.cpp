@@ -1,0 +1,156 @@
+#include "core/app.h"
+
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_native_dialog.h>
+#include <allegro5/allegro_physfs.h>
+#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
+#include <physfs.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "core/bitmap_registry.h"
+#include "core/entity.h"
+#include "core/loading_screen.h"
+#include "core/main_loop.h"
+#include "core/render_queue.h"
+#include "play/physics.h"
+#include "play/scene.h"
+#include "ui/button.h"
+#include "ui/main_menu.h"
+
+App* app = nullptr;
+
+App* app_get()
+{
+    return app;
+}
+
+static bool app_fail(const char* heading, const char* text)
+{
+    // With no window (the display failed) the box has no owner.
+    al_show_native_message_box(app->display, "Error!", heading, text, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
+    return false;
+}
+
+void app_libraries_start(const char* program_path)
+{
+    al_install_system(ALLEGRO_VERSION_INT, atexit);
+    al_init_image_addon();
+    al_init_font_addon();
+    al_init_ttf_addon();
+    al_init_primitives_addon();
+    al_init_native_dialog_addon();
+    // Chipmunk 7 needs no global start; the physics world is made by its
+    // own set-up step.
+    PHYSFS_init(program_path);
+}
+
+bool app_init()
+{
+    App* a = app;
+    a->display = nullptr;
+
+    al_set_new_display_flags(ALLEGRO_OPENGL | ALLEGRO_RESIZABLE);
+    al_set_new_display_refresh_rate(60);
+    a->display = al_create_display(LOGICAL_WIDTH, LOGICAL_HEIGHT);
+    if (a->display == nullptr)
+        return app_fail("Display Error:", "Failed to create window!");
+
+    // Every image is kept with straight alpha so that a tint's alpha makes
+    // it translucent; the blender weights the source by its alpha.
+    al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PREMULTIPLIED_ALPHA);
+    blender_set(al_map_rgba(255, 255, 255, 255));
+
+    al_set_physfs_file_interface();
+    PHYSFS_mount("images", nullptr, 1);
+    PHYSFS_mount("fonts", nullptr, 1);
+    PHYSFS_mount("buttons", nullptr, 1);
+
+    al_hide_mouse_cursor(a->display);
+
+    a->cursor = al_load_bitmap("cursor_darkgrey.png");
+    if (a->cursor == nullptr)
+        return app_fail("Cursor Error:", "Failed to locate cursor!");
+
+    al_set_window_title(a->display, "Kestovar!");
+
+    a->icon = al_load_bitmap("kestovardisplayicon.png");
+    if (a->icon == nullptr)
+        return app_fail("Icon Error:", "Failed to locate icon!");
+    al_set_display_icon(a->display, a->icon);
+
+    a->text_font = al_load_ttf_font("times.ttf", 25, 0);
+    a->button_font = al_load_ttf_font("impact.ttf", 25, 0);
+    if (a->text_font == nullptr || a->button_font == nullptr)
+        return app_fail("Font Error:", "Failed to load font!");
+
+    a->clear_color = al_map_rgba(0, 0, 0, 0);
+
+    if (!al_install_keyboard())
+        return app_fail("Keyboard Error:", "Failed to install keyboard handler!");
+    if (!al_install_mouse())
+        return app_fail("Mouse Error:", "Failed to install mouse handler!");
+
+    int rate = al_get_display_refresh_rate(a->display);
+    if (rate == 0)
+        rate = 60;
+    a->timer = al_create_timer(1.0 / rate);
+    if (a->timer == nullptr)
+        return app_fail("Timer Error:", "Failed to initialize timer!");
+    al_start_timer(a->timer);
+
+    a->timer_queue = al_create_event_queue();
+    al_register_event_source(a->timer_queue, al_get_timer_event_source(a->timer));
+
+    a->input_queue = al_create_event_queue();
+    al_register_event_source(a->input_queue, al_get_keyboard_event_source());
+    al_register_event_source(a->input_queue, al_get_display_event_source(a->display));
+    al_register_event_source(a->input_queue, al_get_mouse_event_source());
+
+    a->quit = false;
+    a->playing = false;
+    a->in_options = false;
+    a->in_high_score = false;
+    a->in_how_to_play = false;
+    a->paused = false;
+    return true;
+}
+
+void app_shutdown(App* a)
+{
+    render_queue_free(render_queue_head());
+    entity_list_free(entity_list_head());
+    bitmap_registry_free(bitmap_registry_head());
+    button_list_free(button_list_head());
+    button_image_list_free(button_image_list_head());
+    progress_bar_list_free(progress_bar_list_head());
+
+    al_destroy_event_queue(a->timer_queue);
+    al_destroy_timer(a->timer);
+    al_destroy_font(a->text_font);
+    al_destroy_font(a->button_font);
+    al_destroy_bitmap(a->icon);
+    al_destroy_bitmap(a->cursor);
+    PHYSFS_deinit();
+}
+
+int app_run(int argc, char** argv)
+{
+    (void)argc;
+    // The record lives until the process ends.
+    app = new (std::nothrow) App{};
+    if (app == nullptr)
+        return 1;
+
+    app_libraries_start(argv[0]);
+
+    if (!app_init() || !scene_create() || !main_menu_create() || !physics_world_create())
+        std::exit(1);
+
+    loading_screen_run();
+    app_main_loop();
+    app_shutdown(app);
+    return 0;
+}

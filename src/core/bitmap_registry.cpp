@@ -1,0 +1,129 @@
+#include "core/bitmap_registry.h"
+
+#include <new>
+
+#include "core/list.h"
+
+BitmapEntry* bitmap_registry = nullptr;
+
+static void entry_release(BitmapEntry* e)
+{
+    delete e;
+}
+
+static void entry_release_with_image(BitmapEntry* e)
+{
+    al_destroy_bitmap(e->bitmap);
+    delete e;
+}
+
+BitmapEntry* bitmap_registry_head()
+{
+    return bitmap_registry;
+}
+
+BitmapEntry* bitmap_registry_set_head(BitmapEntry** source)
+{
+    bitmap_registry = *source;
+    return bitmap_registry;
+}
+
+BitmapEntry* bitmap_entry_create(const char* name, const char* file)
+{
+    ALLEGRO_BITMAP* image = al_load_bitmap(file);
+    if (image == nullptr)
+        return nullptr;
+    BitmapEntry* e = new (std::nothrow) BitmapEntry{name, image, (float)al_get_bitmap_width(image),
+                                                    (float)al_get_bitmap_height(image), nullptr, nullptr};
+    if (e == nullptr)
+        al_destroy_bitmap(image);
+    return e;
+}
+
+BitmapEntry* bitmap_registry_load(const char* const* names, const char* const* files, int count)
+{
+    if (count <= 0) {
+        bitmap_registry = nullptr;
+        return nullptr;
+    }
+    BitmapEntry* list = nullptr;
+    for (int i = 0; i < count; ++i) {
+        BitmapEntry* e = bitmap_entry_create(names[i], files[i]);
+        if (e == nullptr) {
+            // Nothing half-made survives: the registry stays as it was.
+            clist::free_all(list, entry_release_with_image);
+            return nullptr;
+        }
+        clist::append(&list, e);
+    }
+    bitmap_registry = list;
+    return bitmap_registry;
+}
+
+BitmapEntry* bitmap_registry_append(BitmapEntry** source)
+{
+    return clist::append(&bitmap_registry, *source);
+}
+
+BitmapEntry* bitmap_registry_remove(const char* name)
+{
+    return clist::remove_named(&bitmap_registry, name, entry_release);
+}
+
+BitmapEntry* bitmap_registry_find(const char* name)
+{
+    return clist::find_named(bitmap_registry, name);
+}
+
+bool bitmap_registry_free(BitmapEntry* first)
+{
+    if (first == nullptr || first != bitmap_registry)
+        return false;
+    clist::free_all(first, entry_release_with_image);
+    bitmap_registry = nullptr;
+    return true;
+}
+
+BitmapEntry* bitmap_registry_copy_one(const char* name)
+{
+    BitmapEntry* src = bitmap_registry_find(name);
+    if (src == nullptr)
+        return nullptr;
+    return new (std::nothrow) BitmapEntry{src->name, src->bitmap, src->width, src->height, nullptr, nullptr};
+}
+
+BitmapEntry* bitmap_registry_copy_named(const char* const* names, int count)
+{
+    if (count <= 0 || bitmap_registry == nullptr)
+        return nullptr;
+    BitmapEntry* list = nullptr;
+    for (int i = 0; i < count; ++i) {
+        BitmapEntry* copy = bitmap_registry_copy_one(names[i]);
+        if (copy == nullptr) {
+            clist::free_all(list, entry_release);
+            return nullptr;
+        }
+        clist::append(&list, copy);
+    }
+    return list;
+}
+
+BitmapEntry* frame_list_append(BitmapEntry** list, BitmapEntry** source)
+{
+    return clist::append(list, *source);
+}
+
+BitmapEntry* frame_list_remove(BitmapEntry** list, const char* name)
+{
+    return clist::remove_named(list, name, entry_release);
+}
+
+BitmapEntry* frame_list_find(BitmapEntry** list, const char* name)
+{
+    return list == nullptr ? nullptr : clist::find_named(*list, name);
+}
+
+bool frame_list_free(BitmapEntry* first)
+{
+    return clist::free_all(first, entry_release);
+}

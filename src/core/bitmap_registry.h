@@ -1,0 +1,32 @@
+// The registry of named bitmaps and the frame lists that share its images.
+#pragma once
+
+#include <allegro5/allegro.h>
+
+struct BitmapEntry {
+    const char* name;
+    ALLEGRO_BITMAP* bitmap;
+    float width;
+    float height;
+    BitmapEntry* next;
+    BitmapEntry* prev;
+};
+
+extern BitmapEntry* bitmap_registry;
+
+BitmapEntry* bitmap_registry_head();
+BitmapEntry* bitmap_registry_set_head(BitmapEntry** source);
+BitmapEntry* bitmap_registry_load(const char* const* names, const char* const* files, int count);
+BitmapEntry* bitmap_entry_create(const char* name, const char* file);
+BitmapEntry* bitmap_registry_append(BitmapEntry** source);
+BitmapEntry* bitmap_registry_remove(const char* name);
+BitmapEntry* bitmap_registry_find(const char* name);
+bool bitmap_registry_free(BitmapEntry* first);
+
+BitmapEntry* bitmap_registry_copy_named(const char* const* names, int count);
+BitmapEntry* bitmap_registry_copy_one(const char* name);
+
+BitmapEntry* frame_list_append(BitmapEntry** list, BitmapEntry** source);
+BitmapEntry* frame_list_remove(BitmapEntry** list, const char* name);
+BitmapEntry* frame_list_find(BitmapEntry** list, const char* name);
+bool frame_list_free(BitmapEntry* first);

@@ -1,0 +1,94 @@
+#include "core/input.h"
+
+#include <cstring>
+
+unsigned char key_states[256];
+MouseState mouse_state;
+
+static bool key_in_range(int keycode)
+{
+    return keycode >= 0 && keycode < 256;
+}
+
+void keys_on_down(const ALLEGRO_EVENT* event)
+{
+    int k = event->keyboard.keycode;
+    if (key_in_range(k))
+        key_states[k] = KEY_HELD | KEY_PRESSED;
+}
+
+void keys_on_repeat(const ALLEGRO_EVENT* event)
+{
+    // Every first press is followed by a character event too; only the ones
+    // flagged as repeats are auto-repeats of a held key.
+    if (event->type == ALLEGRO_EVENT_KEY_CHAR && !event->keyboard.repeat)
+        return;
+    int k = event->keyboard.keycode;
+    if (key_in_range(k))
+        key_states[k] |= KEY_REPEATED;
+}
+
+void keys_on_up(const ALLEGRO_EVENT* event)
+{
+    int k = event->keyboard.keycode;
+    if (key_in_range(k))
+        key_states[k] &= (unsigned char)~KEY_HELD;
+}
+
+void keys_clear_edges()
+{
+    for (unsigned char& k : key_states)
+        k &= 0xF9;
+}
+
+void keys_reset()
+{
+    std::memset(key_states, 0, sizeof key_states);
+}
+
+int keys_dispatch(InputHandler handler, App* app)
+{
+    return handler(key_states, app);
+}
+
+static bool mouse_button_in_range(unsigned b)
+{
+    return b >= 1 && b <= 16;
+}
+
+void mouse_on_button_down(const ALLEGRO_EVENT* event)
+{
+    unsigned b = event->mouse.button;
+    if (mouse_button_in_range(b))
+        mouse_state.buttons |= 3u << (2 * (b - 1));
+}
+
+void mouse_on_button_up(const ALLEGRO_EVENT* event)
+{
+    unsigned b = event->mouse.button;
+    if (mouse_button_in_range(b))
+        mouse_state.buttons &= ~(1u << (2 * (b - 1)));
+}
+
+void mouse_on_axes(const ALLEGRO_EVENT* event)
+{
+    mouse_state.dx = event->mouse.x - mouse_state.x;
+    mouse_state.dy = event->mouse.y - mouse_state.y;
+    mouse_state.dz = event->mouse.z - mouse_state.z;
+    mouse_state.x = event->mouse.x;
+    mouse_state.y = event->mouse.y;
+    mouse_state.z = event->mouse.z;
+}
+
+void mouse_clear_edges()
+{
+    mouse_state.buttons &= 0x55555555u;
+    mouse_state.dx = 0;
+    mouse_state.dy = 0;
+    mouse_state.dz = 0;
+}
+
+int mouse_dispatch(InputHandler handler, App* app)
+{
+    return handler(&mouse_state, app);
+}

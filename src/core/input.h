@@ -1,0 +1,47 @@
+// Key and mouse state, built up from events between two updates.
+#pragma once
+
+#include <allegro5/allegro.h>
+#include <cstdint>
+
+struct App;
+
+constexpr unsigned char KEY_HELD = 1;
+constexpr unsigned char KEY_PRESSED = 2;
+constexpr unsigned char KEY_REPEATED = 4;
+
+struct MouseState {
+    uint32_t buttons; // two bits per button b: held at 2(b-1), pressed at 2(b-1)+1
+    int x;
+    int y;
+    int z;
+    int dx;
+    int dy;
+    int dz;
+};
+
+extern unsigned char key_states[256];
+extern MouseState mouse_state;
+
+// A per-update input handler: a read-only state block (key_states or
+// &mouse_state) and the App record.
+using InputHandler = int (*)(const void* state, App* app);
+
+void keys_on_down(const ALLEGRO_EVENT* event);
+// An auto-repeat of a held key: Allegro 5 reports it as a character event
+// with its repeat flag set; other character events are not repeats.
+void keys_on_repeat(const ALLEGRO_EVENT* event);
+void keys_on_up(const ALLEGRO_EVENT* event);
+void keys_clear_edges();
+void keys_reset();
+int keys_dispatch(InputHandler handler, App* app);
+
+void mouse_on_button_down(const ALLEGRO_EVENT* event);
+void mouse_on_button_up(const ALLEGRO_EVENT* event);
+void mouse_on_axes(const ALLEGRO_EVENT* event);
+void mouse_clear_edges();
+int mouse_dispatch(InputHandler handler, App* app);
+
+// Bit helpers for button b (1 primary, 2 secondary, 3 middle).
+inline uint32_t mouse_held_bit(int b) { return 1u << (2 * (b - 1)); }
+inline uint32_t mouse_pressed_bit(int b) { return 2u << (2 * (b - 1)); }

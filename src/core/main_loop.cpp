@@ -1,0 +1,130 @@
+#include "core/main_loop.h"
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+
+#include "core/app.h"
+#include "core/input.h"
+#include "core/render_queue.h"
+#include "play/screen_logic.h"
+#include "ui/button.h"
+#include "ui/navigation.h"
+#include "ui/options_screen.h"
+
+void view_scale_to(int width, int height)
+{
+    ALLEGRO_DISPLAY* display = al_get_current_display();
+    float sx = (float)al_get_display_width(display) / (float)width;
+    float sy = (float)al_get_display_height(display) / (float)height;
+    ALLEGRO_TRANSFORM t;
+    al_identity_transform(&t);
+    al_scale_transform(&t, sx, sy);
+    al_use_transform(&t);
+}
+
+void view_scale_identity()
+{
+    ALLEGRO_TRANSFORM t;
+    al_identity_transform(&t);
+    al_use_transform(&t);
+}
+
+void app_handle_input_event(const ALLEGRO_EVENT* event)
+{
+    App* a = app_get();
+    switch (event->type) {
+    case ALLEGRO_EVENT_KEY_DOWN:
+        keys_on_down(event);
+        break;
+    case ALLEGRO_EVENT_KEY_CHAR:
+        keys_on_repeat(event);
+        break;
+    case ALLEGRO_EVENT_KEY_UP:
+        keys_on_up(event);
+        break;
+    case ALLEGRO_EVENT_MOUSE_AXES:
+        mouse_on_axes(event);
+        break;
+    case ALLEGRO_EVENT_MOUSE_BUTTON_DOWN:
+        mouse_on_button_down(event);
+        break;
+    case ALLEGRO_EVENT_MOUSE_BUTTON_UP:
+        mouse_on_button_up(event);
+        break;
+    case ALLEGRO_EVENT_DISPLAY_RESIZE:
+        al_acknowledge_resize(event->display.source);
+        view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
+        break;
+    case ALLEGRO_EVENT_DISPLAY_CLOSE:
+        a->quit = true;
+        a->playing = false;
+        break;
+    default:
+        break;
+    }
+}
+
+bool app_update()
+{
+    App* a = app_get();
+    buttons_update(on_button_event, a);
+    keys_dispatch(on_keyboard_input, a);
+    mouse_dispatch(on_mouse_input, a);
+    keys_clear_edges();
+    mouse_clear_edges();
+    if (a->quit)
+        return false;
+    screen_update();
+    return true;
+}
+
+void app_redraw(float dt)
+{
+    App* a = app_get();
+    al_clear_to_color(a->clear_color);
+    render_frame();
+    if (fps_counter_enabled())
+        al_draw_textf(a->text_font, blender_color(), 0, 570, 0, "fps: %.2f", 1.0 / (double)dt);
+    al_flip_display();
+}
+
+bool app_main_loop()
+{
+    App* a = app_get();
+    bool redraw = true;
+    float dt = 0;
+    float last = 0;
+
+    for (;;) {
+        if (a->quit)
+            return true;
+
+        if (redraw && al_is_event_queue_empty(a->timer_queue) && al_is_event_queue_empty(a->input_queue)) {
+            app_redraw(dt);
+            redraw = false;
+        }
+
+        al_wait_for_event(a->timer_queue, &a->timer_event);
+
+        while (!al_is_event_queue_empty(a->input_queue)) {
+            al_get_next_event(a->input_queue, &a->input_event);
+            app_handle_input_event(&a->input_event);
+        }
+
+        if (a->timer_event.type != ALLEGRO_EVENT_TIMER)
+            continue;
+
+        float now = (float)al_get_time();
+        dt = now - last;
+        if (dt > 0.25f)
+            dt = 0.25f;
+
+        if (!app_update())
+            return true;
+
+        int rate = al_get_display_refresh_rate(a->display);
+        if (rate == 0 || (double)now - a->timer_event.any.timestamp <= 1.0 / rate)
+            redraw = true;
+        last = now;
+    }
+}

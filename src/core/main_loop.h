@@ -1,0 +1,29 @@
+// The main loop and the scaling of the 800x600 logical screen to the window.
+#pragma once
+
+#include <allegro5/allegro.h>
+
+constexpr int LOGICAL_WIDTH = 800;
+constexpr int LOGICAL_HEIGHT = 600;
+
+// Runs updates at the timer's ticks and redraws in between until App.quit is
+// set; returns true.
+bool app_main_loop();
+
+// Handles one event taken from the input queue (key, mouse, resize, close).
+void app_handle_input_event(const ALLEGRO_EVENT* event);
+
+// One update, as the loop runs it at a tick: buttons, the keyboard and mouse
+// handlers, the clearing of the input edges, then (unless a handler asked to
+// quit) the screen logic. Returns false when App.quit stopped it before the
+// screen logic.
+bool app_update();
+
+// Clears the back buffer, draws the queued frame, the frame-rate text when it
+// is on, and flips the display. `dt` is the time between the last two ticks.
+void app_redraw(float dt);
+
+// Makes the current transform a scaling from a width x height logical area to
+// the current display's size (one factor per axis).
+void view_scale_to(int width, int height);
+void view_scale_identity();

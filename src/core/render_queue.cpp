@@ -1,0 +1,109 @@
+#include "core/render_queue.h"
+
+#include <new>
+
+#include "core/app.h"
+#include "core/loading_screen.h"
+#include "ui/button.h"
+
+RenderRequest* render_queue = nullptr;
+
+static ALLEGRO_COLOR blend_color = {1, 1, 1, 1};
+
+void blender_set(ALLEGRO_COLOR tint)
+{
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
+    blend_color = tint;
+}
+
+ALLEGRO_COLOR blender_color()
+{
+    return blend_color;
+}
+
+void blender_draw_bitmap(ALLEGRO_BITMAP* bitmap, float x, float y, int flags)
+{
+    al_draw_tinted_bitmap(bitmap, blend_color, x, y, flags);
+}
+
+RenderRequest* render_queue_push(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_flags, ALLEGRO_COLOR tint,
+                                 DrawCallback draw)
+{
+    RenderRequest* r = new (std::nothrow) RenderRequest{bitmap, x, y, draw_flags, tint, draw, nullptr, nullptr};
+    if (r == nullptr)
+        return nullptr;
+    if (render_queue == nullptr) {
+        render_queue = r;
+        return r;
+    }
+    RenderRequest* last = render_queue;
+    while (last->next != nullptr)
+        last = last->next;
+    last->next = r;
+    r->prev = last;
+    return r;
+}
+
+RenderRequest* render_queue_head()
+{
+    return render_queue;
+}
+
+RenderRequest* render_queue_set_head(RenderRequest** source)
+{
+    render_queue = *source;
+    return render_queue;
+}
+
+RenderRequest* render_queue_pop(RenderRequest** source)
+{
+    if (source == nullptr || *source == nullptr || render_queue == nullptr)
+        return nullptr;
+    RenderRequest* head = *source;
+    RenderRequest* next = head->next;
+    if (next != nullptr)
+        next->prev = nullptr;
+    if (render_queue == head)
+        render_queue = next;
+    *source = next;
+    delete head;
+    return next;
+}
+
+bool render_queue_free(RenderRequest* first)
+{
+    if (first == nullptr)
+        return false;
+    while (first != nullptr) {
+        RenderRequest* next = first->next;
+        delete first;
+        first = next;
+    }
+    render_queue = nullptr;
+    return true;
+}
+
+void draw_bitmap_at_mouse(ALLEGRO_BITMAP* bitmap)
+{
+    ALLEGRO_MOUSE_STATE state;
+    al_get_mouse_state(&state);
+    blender_draw_bitmap(bitmap, (float)state.x, (float)state.y, 0);
+}
+
+void render_frame()
+{
+    const ALLEGRO_COLOR white = al_map_rgba(255, 255, 255, 255);
+    while (render_queue != nullptr) {
+        RenderRequest* r = render_queue;
+        blender_set(r->tint);
+        if (r->draw != nullptr)
+            r->draw(r->bitmap, r->x, r->y, r->draw_flags, r->tint);
+        else if (r->bitmap != nullptr)
+            blender_draw_bitmap(r->bitmap, r->x, r->y, r->draw_flags);
+        blender_set(white);
+        render_queue_pop(&render_queue);
+    }
+    buttons_draw_all();
+    progress_bars_draw();
+    draw_bitmap_at_mouse(app_get()->cursor);
+}

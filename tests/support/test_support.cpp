@@ -1,0 +1,78 @@
+#include "support/test_support.h"
+
+#include <allegro5/allegro.h>
+#include <physfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/app.h"
+#include "play/scene.h"
+
+void test_libraries_start()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    app_libraries_start("tests");
+}
+
+std::string test_cwd()
+{
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+bool test_chdir(const std::string& dir)
+{
+    return chdir(dir.c_str()) == 0;
+}
+
+App* test_app()
+{
+    static App record{};
+    static bool made = false;
+    if (made)
+        return app;
+    made = true;
+    test_libraries_start();
+    app = &record;
+    bool ok = false;
+    test_in_dir(KESTOVAR_DATA_DIR, [&] { ok = app_init(); });
+    if (!ok) {
+        app = nullptr;
+        return nullptr;
+    }
+    al_stop_timer(app->timer);
+    // Tests run in other working directories too (score files in temporary
+    // folders): keep the asset folders reachable by their full paths.
+    for (const char* dir : {"images", "fonts", "buttons"}) {
+        PHYSFS_unmount(dir);
+        PHYSFS_mount((std::string(KESTOVAR_DATA_DIR) + "/" + dir).c_str(), nullptr, 1);
+    }
+    return app;
+}
+
+bool test_scene()
+{
+    static int state = 0; // 0 not tried, 1 loaded, 2 failed
+    if (state == 0) {
+        if (test_app() == nullptr) {
+            state = 2;
+        } else {
+            bool ok = false;
+            test_in_dir(KESTOVAR_DATA_DIR, [&] { ok = scene_create(); });
+            state = ok ? 1 : 2;
+        }
+    }
+    return state == 1;
+}
+
+std::string test_temp_dir(const char* tag)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("kestovar-") + tag + "-XXXXXX")).string();
+    char* made = mkdtemp(pattern.data());
+    return made ? std::string(made) : std::string();
+}

@@ -1,0 +1,39 @@
+// Shared set-up for the tests: the game library started once, a real window
+// (under Xvfb in CI) and a real App record built by the game's own set-up
+// step in the data directory.
+#pragma once
+
+#include <string>
+
+struct App;
+
+// Starts Allegro, its addons and the virtual file system once per process.
+void test_libraries_start();
+
+// The App record made by app_init in the data directory (window, fonts,
+// cursor, icon, keyboard, mouse, queues); made once per process. The update
+// timer is stopped so ticks do not pile up.
+App* test_app();
+
+// Loads the play world's images and fixed entities once (scene_create in the
+// data directory); true when they are there.
+bool test_scene();
+
+// A fresh empty directory under the system's temporary folder.
+std::string test_temp_dir(const char* tag);
+
+// Runs fn with the working directory set to dir, then goes back.
+template <class Fn>
+void test_in_dir(const std::string& dir, Fn fn);
+
+bool test_chdir(const std::string& dir);
+std::string test_cwd();
+
+template <class Fn>
+void test_in_dir(const std::string& dir, Fn fn)
+{
+    std::string back = test_cwd();
+    test_chdir(dir);
+    fn();
+    test_chdir(back);
+}
