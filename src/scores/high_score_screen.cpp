@@ -1,0 +1,128 @@
+#include "scores/high_score_screen.h"
+
+#include <allegro5/allegro_font.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/app.h"
+#include "core/render_queue.h"
+#include "scores/score_files.h"
+#include "ui/button.h"
+
+static Button* high_score_back_button = nullptr;
+static Button* high_score_clear_button = nullptr;
+
+// Where the table's request is queued.
+static const float TABLE_X = 50.0f;
+static const float TABLE_Y = 0.0f;
+
+static const float COLUMN_WIDTH = 250.0f;
+static const float HEADER_Y = 40.0f;
+static const float FIRST_ROW_Y = 80.0f;
+static const float ROW_HEIGHT = 40.0f;
+static const int COLUMNS = 3;
+static const int MAX_CELLS = 30; // ten rows
+
+// Cells are parted by runs of these.
+static const char* const CELL_SEPARATORS = " ^";
+
+struct HighScoreButtonLayout {
+    Button** variable;
+    const char* name;
+    const char* caption;
+    float x;
+    float y;
+    float slide_target;
+    int slide_mode;
+    float leave_target;
+    int leave_mode;
+};
+
+// In creation order.
+static const HighScoreButtonLayout HIGH_SCORE_BUTTONS[] = {
+    {&high_score_back_button, "BACK", "BACK", -280.0f, 500.0f, 50.0f, SLIDE_RIGHT, -280.0f, SLIDE_LEFT},
+    {&high_score_clear_button, "CLEAR", "CLEAR", 805.0f, 500.0f, 475.0f, SLIDE_LEFT, 805.0f, SLIDE_RIGHT},
+};
+
+void high_score_screen_show()
+{
+    App* a = app_get();
+    for (const HighScoreButtonLayout& layout : HIGH_SCORE_BUTTONS) {
+        if (*layout.variable != nullptr)
+            continue;
+        ALLEGRO_FONT* font = a != nullptr ? a->button_font : nullptr;
+        *layout.variable = button_create(layout.name, "DEFAULT", layout.caption, font, BUTTON_TEXT_COLOR,
+                                         BUTTON_TINT, layout.x, layout.y, layout.slide_target, layout.slide_mode,
+                                         BUTTON_VISIBLE, true);
+    }
+    if (high_scores_text == nullptr || scores_text == nullptr)
+        high_score_files_load();
+    render_queue_push(nullptr, TABLE_X, TABLE_Y, 0, al_map_rgba(0, 0, 0, 255), high_score_table_draw);
+}
+
+// Draws the cells of text, which it cuts up.
+static void high_score_cells_draw(ALLEGRO_FONT* font, char* text, float x, float y, int draw_flags)
+{
+    char* rest = text;
+    size_t length = 0;
+    for (int cell = 0; cell < MAX_CELLS; ++cell) {
+        const char* piece = score_text_piece(rest, CELL_SEPARATORS, &length);
+        if (piece == nullptr)
+            break;
+        char* end = rest + (piece - rest) + length;
+        rest = *end != '\0' ? end + 1 : end;
+        *end = '\0';
+        float cell_x = x + COLUMN_WIDTH * static_cast<float>(cell % COLUMNS);
+        float cell_y = y + FIRST_ROW_Y + ROW_HEIGHT * static_cast<float>(cell / COLUMNS);
+        al_draw_textf(font, blender_color(), cell_x, cell_y, draw_flags, "%s", piece);
+    }
+}
+
+void high_score_table_draw(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_flags, ALLEGRO_COLOR tint)
+{
+    (void)bitmap;
+    App* a = app_get();
+    ALLEGRO_FONT* font = a != nullptr ? a->text_font : nullptr;
+    blender_set(tint);
+    if (font != nullptr) {
+        al_draw_text(font, blender_color(), x, y + HEADER_Y, draw_flags, "Name");
+        al_draw_text(font, blender_color(), x + COLUMN_WIDTH, y + HEADER_Y, draw_flags, "Score");
+        al_draw_text(font, blender_color(), x + 2 * COLUMN_WIDTH, y + HEADER_Y, draw_flags, "Survival Time");
+        if (high_scores_text != nullptr) {
+            size_t size = std::strlen(high_scores_text) + 1;
+            char* copy = new (std::nothrow) char[size];
+            if (copy != nullptr) {
+                std::memcpy(copy, high_scores_text, size);
+                // The cells sit on whole pixels.
+                high_score_cells_draw(font, copy, std::trunc(x), std::trunc(y), draw_flags);
+                delete[] copy;
+            }
+        }
+    }
+    blender_set(al_map_rgba(255, 255, 255, 255));
+}
+
+void high_score_screen_free()
+{
+    for (const HighScoreButtonLayout& layout : HIGH_SCORE_BUTTONS) {
+        if (*layout.variable == nullptr)
+            continue;
+        button_destroy(layout.variable);
+        *layout.variable = nullptr;
+    }
+    high_score_texts_free();
+}
+
+void high_score_screen_slide_out()
+{
+    for (const HighScoreButtonLayout& layout : HIGH_SCORE_BUTTONS) {
+        Button* head = button_list_head();
+        Button* button = button_find(&head, layout.name);
+        if (button == nullptr)
+            continue;
+        button->slide_target = layout.leave_target;
+        button->slide_mode = layout.leave_mode;
+    }
+}

@@ -1,0 +1,291 @@
+// The score files on disk and the texts read from them, in a fresh temporary
+// working directory per test.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scores/score_files.h"
+#include "support/test_support.h"
+
+namespace {
+
+const std::string HIGH_SCORES_PLACEHOLDER =
+    "0.Player0 ---- ----^1.Player1 ---- ----^2.Player2 ---- ----^3.Player3 ---- ----^"
+    "4.Player4 ---- ----^5.Player5 ---- ----^6.Player6 ---- ----^7.Player7 ---- ----^"
+    "8.Player8 ---- ----^9.Player9 ---- ----^";
+const std::string SCORES_PLACEHOLDER = "0^0^0^0^0^0^0^0^0^0^";
+
+void file_write(const char* name, const std::string& bytes)
+{
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool file_exists(const char* name)
+{
+    return std::filesystem::exists(name);
+}
+
+std::string file_read(const char* name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ScoreFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        back = test_cwd();
+        dir = test_temp_dir("scores");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(test_chdir(dir));
+        high_score_texts_free();
+    }
+
+    void TearDown() override
+    {
+        high_score_texts_free();
+        test_chdir(back);
+        std::error_code ignored;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::string back;
+    std::string dir;
+};
+
+TEST_F(ScoreFilesTest, NeitherFilePresentCreatesBothPlaceholders)
+{
+    ASSERT_EQ(HIGH_SCORES_PLACEHOLDER.size(), 200u);
+    ASSERT_EQ(SCORES_PLACEHOLDER.size(), 20u);
+
+    high_score_files_load();
+
+    EXPECT_EQ(file_read("highscores.database"), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(file_read("scores.database"), SCORES_PLACEHOLDER);
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+}
+
+TEST_F(ScoreFilesTest, BothPresentAreReadUnchangedAndNotRewritten)
+{
+    file_write("highscores.database", "Ann 120 2:05^Bob 90 1:30^");
+    file_write("scores.database", "120^90^");
+
+    high_score_files_load();
+
+    EXPECT_STREQ(high_scores_text, "Ann 120 2:05^Bob 90 1:30^");
+    EXPECT_STREQ(scores_text, "120^90^");
+    EXPECT_EQ(file_read("highscores.database"), "Ann 120 2:05^Bob 90 1:30^");
+    EXPECT_EQ(file_read("scores.database"), "120^90^");
+}
+
+TEST_F(ScoreFilesTest, OnlyScoresMissingRewritesBothButKeepsTheTableRead)
+{
+    file_write("highscores.database", "Ann 120 2:05^");
+
+    high_score_files_load();
+
+    EXPECT_STREQ(high_scores_text, "Ann 120 2:05^");
+    EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+    EXPECT_EQ(file_read("highscores.database"), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(file_read("scores.database"), SCORES_PLACEHOLDER);
+
+    high_score_files_load();
+    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
+}
+
+TEST_F(ScoreFilesTest, OnlyTableMissingRewritesBothAndLosesTheScores)
+{
+    file_write("scores.database", "5^7^");
+
+    high_score_files_load();
+
+    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+    EXPECT_EQ(file_read("scores.database"), SCORES_PLACEHOLDER);
+}
+
+TEST_F(ScoreFilesTest, ClearBringsBothFilesAndTextsBackToPlaceholders)
+{
+    file_write("highscores.database", "Ann 120 2:05^");
+    file_write("scores.database", "120^");
+    high_score_files_load();
+
+    high_score_files_clear();
+
+    EXPECT_EQ(file_read("highscores.database"), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(file_read("scores.database"), SCORES_PLACEHOLDER);
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+}
+
+// Odd contents are read as they are, never past their end.
+TEST_F(ScoreFilesTest, OddContentsAreReadWithinTheirBytes)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+    };
+    const std::string big(3 * 1024 * 1024 + 7, 'x');
+    const std::vector<Case> cases = {
+        {"empty file", "", ""},
+        {"NUL byte ends the text", std::string("Ann 1 2^\0Bob 3 4^", 17), "Ann 1 2^"},
+        {"no separators", "justonelongname", "justonelongname"},
+        {"megabytes", big, big},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        file_write("highscores.database", c.bytes);
+        file_write("scores.database", c.bytes);
+        high_score_files_load();
+        ASSERT_NE(high_scores_text, nullptr);
+        ASSERT_NE(scores_text, nullptr);
+        EXPECT_EQ(std::string(high_scores_text), c.text);
+        EXPECT_EQ(std::string(scores_text), c.text);
+        EXPECT_EQ(file_read("highscores.database"), c.bytes); // not rewritten
+    }
+}
+
+// A directory where a file should be opens for reading on Linux, but cannot
+// be sized, read or written: an empty text, no crash.
+TEST_F(ScoreFilesTest, DirectoryInPlaceOfAFileReadsAsEmpty)
+{
+    ASSERT_EQ(mkdir("highscores.database", 0755), 0);
+    ASSERT_EQ(mkdir("scores.database", 0755), 0);
+    file_write("highscores.database/keep", "so that remove cannot take the directory");
+
+    high_score_files_load();
+
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_STREQ(high_scores_text, "");
+    EXPECT_STREQ(scores_text, "");
+
+    high_score_files_clear(); // the remove of a directory fails as well
+    ASSERT_NE(high_scores_text, nullptr);
+    EXPECT_STREQ(high_scores_text, "");
+}
+
+// In a working directory that refuses new files, loading and clearing write
+// nothing and leave both texts empty but usable.
+void expect_unwritable_directory_handled()
+{
+    high_score_files_load();
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_STREQ(high_scores_text, "");
+    EXPECT_STREQ(scores_text, "");
+
+    high_score_files_clear();
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_STREQ(high_scores_text, "");
+
+    EXPECT_FALSE(file_exists("highscores.database"));
+    EXPECT_FALSE(file_exists("scores.database"));
+}
+
+TEST_F(ScoreFilesTest, ReadOnlyWorkingDirectory)
+{
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    if (access(".", W_OK) == 0)
+        GTEST_SKIP() << "running as root: directory permissions do not stop writes "
+                        "(RemovedWorkingDirectory covers the refused creation)";
+    expect_unwritable_directory_handled();
+    chmod(dir.c_str(), 0755);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// A working directory removed while current refuses new files to everyone,
+// root included.
+TEST_F(ScoreFilesTest, RemovedWorkingDirectory)
+{
+    ASSERT_EQ(rmdir(dir.c_str()), 0);
+    expect_unwritable_directory_handled();
+}
+
+std::vector<int32_t> table_values(const ScoreTable* table)
+{
+    return std::vector<int32_t>(table->scores, table->scores + SCORE_TABLE_SIZE);
+}
+
+TEST(ScoresParse, ReadsTenSlotsFromTheText)
+{
+    struct Case {
+        const char* text;
+        std::vector<int32_t> slots;
+    };
+    const std::vector<Case> cases = {
+        {"0^0^0^0^0^0^0^0^0^0^", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"^5^^7^", {5, 7, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"^^^", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"1^2^3^4^5^6^7^8^9^10^11^12^", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"30^20^10", {30, 20, 10, 0, 0, 0, 0, 0, 0, 0}},
+        {"abc^12x^ \t-4^+8^-^x5^", {0, 12, -4, 8, 0, 0, 0, 0, 0, 0}},
+        {"2147483647^-2147483648^2147483648^-2147483649^99999999999999999999999^-99999999999999999999^",
+         {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN, 0, 0, 0, 0}},
+        {"00042^-0^", {42, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string held = c.text;
+        scores_text = held.data();
+        std::unique_ptr<ScoreTable> table(scores_parse());
+        scores_parse_discarding();
+        scores_text = nullptr;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table_values(table.get()), c.slots);
+        EXPECT_EQ(held, c.text); // the held text is not cut up
+    }
+}
+
+TEST(ScoresParse, NoTextGivesZeros)
+{
+    scores_text = nullptr;
+    std::unique_ptr<ScoreTable> table(scores_parse());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table_values(table.get()), std::vector<int32_t>(SCORE_TABLE_SIZE, 0));
+    scores_parse_discarding();
+}
+
+TEST(ScoreRank, PlaceOfAScoreInTheTable)
+{
+    const ScoreTable zeros{};
+    const ScoreTable descending{{100, 90, 80, 70, 60, 50, 40, 30, 20, 10}};
+    struct Case {
+        const ScoreTable* table;
+        int32_t score;
+        int rank;
+    };
+    const std::vector<Case> cases = {
+        {&zeros, 1, 1},          {&zeros, INT32_MAX, 1},    {&zeros, 0, 11},
+        {&zeros, -5, 11},        {&zeros, INT32_MIN, 11},   {&descending, 101, 1},
+        {&descending, 100, 2},   {&descending, 95, 2},      {&descending, 11, 10},
+        {&descending, 10, 11},   {&descending, -1, 11},     {nullptr, 50, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.table == &zeros ? "zeros" : c.table ? "descending" : "none")
+                                        << " score " << c.score);
+        EXPECT_EQ(score_rank(c.table, c.score), c.rank);
+    }
+}
+
+} // namespace
