@@ -8,6 +8,12 @@
 
 RenderRequest* render_queue = nullptr;
 
+// The last request, so that a push does not walk the queue: with redraws
+// skipped for a while the queue holds several updates' requests, and walking
+// it at every push would make an update's cost grow with the square of its
+// length. Null means "not known": the next push finds it from the head.
+static RenderRequest* render_queue_tail = nullptr;
+
 static ALLEGRO_COLOR blend_color = {1, 1, 1, 1};
 
 void blender_set(ALLEGRO_COLOR tint)
@@ -34,13 +40,18 @@ RenderRequest* render_queue_push(ALLEGRO_BITMAP* bitmap, float x, float y, int d
         return nullptr;
     if (render_queue == nullptr) {
         render_queue = r;
+        render_queue_tail = r;
         return r;
     }
-    RenderRequest* last = render_queue;
-    while (last->next != nullptr)
-        last = last->next;
+    RenderRequest* last = render_queue_tail;
+    if (last == nullptr) {
+        last = render_queue;
+        while (last->next != nullptr)
+            last = last->next;
+    }
     last->next = r;
     r->prev = last;
+    render_queue_tail = r;
     return r;
 }
 
@@ -52,6 +63,7 @@ RenderRequest* render_queue_head()
 RenderRequest* render_queue_set_head(RenderRequest** source)
 {
     render_queue = *source;
+    render_queue_tail = nullptr;
     return render_queue;
 }
 
@@ -65,6 +77,8 @@ RenderRequest* render_queue_pop(RenderRequest** source)
         next->prev = nullptr;
     if (render_queue == head)
         render_queue = next;
+    if (render_queue_tail == head)
+        render_queue_tail = nullptr;
     *source = next;
     delete head;
     return next;
@@ -80,6 +94,7 @@ bool render_queue_free(RenderRequest* first)
         first = next;
     }
     render_queue = nullptr;
+    render_queue_tail = nullptr;
     return true;
 }
 

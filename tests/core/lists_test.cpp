@@ -135,6 +135,23 @@ TEST(RenderQueue, PushPopAndFree)
     EXPECT_EQ(render_queue_set_head(&held), only);
     EXPECT_EQ(render_queue_pop(&render_queue), nullptr);
     EXPECT_EQ(render_queue_head(), nullptr);
+
+    // Pushes after the tail went keep linking at the real end.
+    RenderRequest* x = render_queue_push(nullptr, 0, 0, 0, rgba(0, 0, 0, 0), nullptr);
+    RenderRequest* y = render_queue_push(nullptr, 0, 0, 0, rgba(0, 0, 0, 0), nullptr);
+    EXPECT_EQ(render_queue_pop(&render_queue), y);
+    EXPECT_EQ(render_queue_pop(&render_queue), nullptr);
+    x = render_queue_push(nullptr, 0, 0, 0, rgba(0, 0, 0, 0), nullptr);
+    y = render_queue_push(nullptr, 0, 0, 0, rgba(0, 0, 0, 0), nullptr);
+    EXPECT_EQ(render_queue_head(), x);
+    EXPECT_EQ(x->next, y);
+    EXPECT_EQ(y->prev, x);
+    RenderRequest* second = y;
+    render_queue_set_head(&second); // x is no longer ours to keep
+    delete x;
+    RenderRequest* z = render_queue_push(nullptr, 0, 0, 0, rgba(0, 0, 0, 0), nullptr);
+    EXPECT_EQ(y->next, z);
+    EXPECT_TRUE(render_queue_free(render_queue_head()));
 }
 
 // -------------------------------------------------------------- bitmap registry

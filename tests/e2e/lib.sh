@@ -20,7 +20,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  shot "failure" || true
+  timeout 10 import -window root "$SHOTS/failure.png" 2>/dev/null || true
   exit 1
 }
 
@@ -33,9 +33,24 @@ data_copy() {
   for f in "$@"; do rm -f "$WORK/data/$f"; done
 }
 
+# Starts the game in the private data directory. The game's exit code lands
+# in $WORK/exit_code when it ends.
 game_start() {
-  (cd "$WORK/data" && exec "$KESTOVAR_BIN" >"$WORK/stdout.log" 2>"$WORK/stderr.log") &
-  GAME_PID=$!
+  rm -f "$WORK/exit_code" "$WORK/game_pid"
+  (
+    cd "$WORK/data" || exit 1
+    "$KESTOVAR_BIN" >"$WORK/stdout.log" 2>"$WORK/stderr.log" &
+    echo $! >"$WORK/game_pid"
+    code=0
+    wait $! || code=$?
+    echo "$code" >"$WORK/exit_code"
+  ) &
+  local i
+  for i in $(seq 50); do
+    [ -s "$WORK/game_pid" ] && break
+    sleep 0.05
+  done
+  GAME_PID=$(cat "$WORK/game_pid")
 }
 
 # Waits until a window whose name is exactly $1 is mapped; prints its id.
@@ -57,25 +72,31 @@ game_window() {
   WIN=$(window_wait "Kestovar!" "${1:-20}") || fail "the game window did not appear"
 }
 
-# Waits for the game to end and prints its exit code (124 on a timeout).
+# Waits for the game to end; sets EXIT_CODE and prints it (124 when it did
+# not end in time, after which the game is killed).
 game_wait_exit() {
   local timeout=${1:-20}
   local end=$((SECONDS + timeout))
-  while kill -0 "$GAME_PID" 2>/dev/null; do
-    [ $SECONDS -ge $end ] && { echo 124; return; }
+  while [ ! -s "$WORK/exit_code" ]; do
+    if [ $SECONDS -ge $end ]; then
+      EXIT_CODE=124
+      kill -9 "$GAME_PID" 2>/dev/null
+      GAME_PID=""
+      echo "$EXIT_CODE"
+      return
+    fi
     sleep 0.1
   done
-  local code=0
-  wait "$GAME_PID" || code=$?
+  EXIT_CODE=$(cat "$WORK/exit_code")
   GAME_PID=""
-  echo "$code"
+  echo "$EXIT_CODE"
 }
 
 # A screenshot of the game window (or of window $2) into the artefacts.
 shot() {
   local name=$1 win=${2:-$WIN}
   [ -n "$win" ] || return 1
-  import -window "$win" "$SHOTS/$name.png" 2>/dev/null
+  timeout 10 import -window "$win" "$SHOTS/$name.png" 2>/dev/null
 }
 
 # The colour at (x, y) of a screenshot, as "r g b" (0-255).
@@ -127,4 +148,76 @@ near() {
     [ ${d#-} -le "$tol" ] || return 1
   done
   return 0
+}
+
+# The text of a window, read from its screenshot with OCR.
+window_text() {
+  local win=$1 name=$2
+  import -window "$win" "$SHOTS/$name.png" 2>/dev/null
+  convert "$SHOTS/$name.png" -resize 200% "$WORK/ocr.png"
+  tesseract "$WORK/ocr.png" - 2>/dev/null
+}
+
+# Clicks the OK of an error box: its button spans the bottom of the box.
+error_box_ok() {
+  local win=$1 w h
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT - 12)) sleep 0.2 click 1
+}
+
+# Whether the "menu" screenshot shows a resting 280-wide button whose left
+# edge is at $1, probed on row $2: the blue-tinted plate just inside both
+# edges is clearly darker in red than the scenery just outside them.
+menu_button_at() {
+  local x=$1 y=$2 shot=${3:-menu}
+  local outl=($(pixel "$shot" $((x - 8)) "$y")) inl=($(pixel "$shot" $((x + 5)) "$y"))
+  local inr=($(pixel "$shot" $((x + 275)) "$y")) outr=($(pixel "$shot" $((x + 285)) "$y"))
+  [ $((outl[0] - inl[0])) -gt 30 ] && [ $((outr[0] - inr[0])) -gt 30 ] &&
+    [ "${inl[2]}" -gt $((inl[0] + 60)) ] && [ "${inr[2]}" -gt $((inr[0] + 30)) ]
+}
+
+# Pixels of a region of a screenshot whose three channels all lie below
+# (dark_pixels) or above (bright_pixels) a level, 0-255: text and figures
+# against the sky.
+dark_pixels() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5 level=${6:-80}
+  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage \
+    -fx "(r*255<$level && g*255<$level && b*255<$level) ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+bright_pixels() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5 level=${6:-200}
+  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage \
+    -fx "(r*255>$level && g*255>$level && b*255>$level) ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# Runs a command every 0.2 s until it succeeds or $1 seconds have passed.
+wait_until() {
+  local timeout=$1
+  shift
+  local end=$((SECONDS + timeout))
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.2
+  done
+}
+
+# Pixels in which two screenshots differ within a region.
+pixels_changed() {
+  local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
+  convert "$SHOTS/$a.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/changed-a.png"
+  convert "$SHOTS/$b.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/changed-b.png"
+  compare -metric AE "$WORK/changed-a.png" "$WORK/changed-b.png" null: 2>&1 | cut -d' ' -f1
+}
+
+# Whether the screenshot $3 shows a resting 280-wide button with its left
+# edge at $1 on the ground strip, probed on row $2 (below the grass, where
+# menu_button_at's sky test does not hold): blue just inside both edges, the
+# brown ground just outside them.
+ground_button_at() {
+  local x=$1 y=$2 shot=$3
+  local outl=($(pixel "$shot" $((x - 8)) "$y")) inl=($(pixel "$shot" $((x + 5)) "$y"))
+  local inr=($(pixel "$shot" $((x + 275)) "$y")) outr=($(pixel "$shot" $((x + 285)) "$y"))
+  [ "${inl[2]}" -gt $((inl[0] + 20)) ] && [ "${inr[2]}" -gt $((inr[0] + 20)) ] &&
+    [ "${outl[0]}" -gt $((outl[2] + 40)) ] && [ "${outr[0]}" -gt $((outr[2] + 40)) ]
 }
