@@ -221,3 +221,76 @@ ground_button_at() {
   [ "${inl[2]}" -gt $((inl[0] + 20)) ] && [ "${inr[2]}" -gt $((inr[0] + 20)) ] &&
     [ "${outl[0]}" -gt $((outl[2] + 40)) ] && [ "${outr[0]}" -gt $((outr[2] + 40)) ]
 }
+
+# The sky-and-hills picture that every screen draws first, at (0, 0).
+BACKGROUND_PNG="$KESTOVAR_DATA/images/background_day.png"
+
+# Pixels of a region of a screenshot that differ from the background
+# picture at the same place (by more than 3%): whatever was drawn over it.
+background_changed() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5
+  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/bgc-a.png"
+  convert "$BACKGROUND_PNG" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/bgc-b.png"
+  compare -metric AE -fuzz 3% "$WORK/bgc-a.png" "$WORK/bgc-b.png" null: 2>&1 | cut -d' ' -f1
+}
+
+# Pixels of a region that differ clearly from the background picture and
+# are not near-white: an obstacle or the figure, but not the cloud (white,
+# with light edges), whose up to ~300 non-white edge pixels stay below the
+# count of any obstacle seen whole.
+foreign_pixels() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5
+  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/fp-a.png"
+  convert "$BACKGROUND_PNG" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/fp-b.png"
+  # The sum of the three channels' differences above 30%, masked by "not
+  # all three channels above 75%".
+  convert "$WORK/fp-a.png" "$WORK/fp-b.png" -compose difference -composite \
+    -separate -evaluate-sequence add -threshold 30% \
+    \( "$WORK/fp-a.png" -separate -evaluate-sequence min -threshold 75% -negate \) \
+    -compose multiply -composite -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+# The text of a region of a screenshot, read with OCR (enlarged, and dark
+# text thresholded against the light sky); $6 is tesseract's page mode.
+region_text() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5 psm=${6:-6}
+  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -resize 300% \
+    -colorspace gray -threshold 35% "$WORK/region-ocr.png"
+  tesseract "$WORK/region-ocr.png" - --psm "$psm" 2>/dev/null
+}
+
+# Puts the pointer in the bottom-right corner of the window, away from every
+# button and probed text, so that no button is hovered and the drawn cursor
+# covers nothing that is probed. After a click it waits a moment first: a
+# release that an update sees only with the pointer already elsewhere clicks
+# nothing.
+park() {
+  sleep 0.3
+  move_to 795 595
+}
+
+# Takes screenshot $1 and tells whether the five menu buttons rest there with
+# their left edges exactly at x 263.
+menu_rests() {
+  shot "$1" || return 1
+  local y
+  for y in 155 230 305 380 455; do
+    menu_button_at 263 "$y" "$1" || return 1
+    local out=($(pixel "$1" 262 "$y")) edge=($(pixel "$1" 263 "$y"))
+    [ $((out[0] - edge[0])) -gt 30 ] || return 1
+  done
+}
+
+# dark_pixels for several regions of one screenshot in one pass (faster
+# than one call per region): dark_pixels_regions NAME "X Y W H" ... prints
+# one count per region, separated by blanks.
+dark_pixels_regions() {
+  local name=$1 r args=()
+  shift
+  local fx="(r*255<80 && g*255<80 && b*255<80) ? 1 : 0"
+  for r in "$@"; do
+    set -- $r
+    args+=("(" -clone 0 -crop "${3}x${4}+${1}+${2}" +repage -fx "$fx" ")")
+  done
+  convert "$SHOTS/$name.png" "${args[@]}" -delete 0 -format "%[fx:int(mean*w*h+0.5)] " info:
+}

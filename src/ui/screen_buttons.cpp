@@ -1,0 +1,57 @@
+#include "ui/screen_buttons.h"
+
+#include "core/app.h"
+#include "core/render_queue.h"
+#include "play/hud.h"
+
+Button* screen_button_create(const char* name, const char* caption, float x, float y, float slide_target,
+                             int slide_mode)
+{
+    App* a = app_get();
+    return button_create(name, BUTTON_IMAGE_DEFAULT, caption, a != nullptr ? a->button_font : nullptr,
+                         BUTTON_TEXT_COLOR, BUTTON_TINT, x, y, slide_target, slide_mode, BUTTON_VISIBLE, true);
+}
+
+Button* screen_button_find(const char* name)
+{
+    Button* head = button_list_head();
+    return button_find(&head, name);
+}
+
+void screen_button_show(const ScreenButton& b, const char* caption)
+{
+    if (*b.variable == nullptr)
+        *b.variable = screen_button_create(b.name, caption, b.x, b.y, b.slide_target, b.slide_mode);
+}
+
+void screen_buttons_show(const ScreenButton* buttons, int count)
+{
+    for (int i = 0; i < count; ++i)
+        screen_button_show(buttons[i], buttons[i].caption);
+}
+
+void screen_buttons_free(const ScreenButton* buttons, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        button_destroy(buttons[i].variable);
+        *buttons[i].variable = nullptr;
+    }
+}
+
+void screen_buttons_slide_out(const ScreenButton* buttons, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        Button* button = screen_button_find(buttons[i].name);
+        if (button == nullptr)
+            continue;
+        button->slide_target = buttons[i].leave_target;
+        button->slide_mode = buttons[i].leave_mode;
+    }
+}
+
+void screen_texts_queue(float score_x, float score_y, float time_x, float time_y)
+{
+    const ALLEGRO_COLOR black = al_map_rgba(0, 0, 0, 255);
+    render_queue_push(nullptr, score_x, score_y, 0, black, hud_draw_score);
+    render_queue_push(nullptr, time_x, time_y, 0, black, hud_draw_time);
+}
