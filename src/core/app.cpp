@@ -29,6 +29,10 @@ App* app_get()
 
 static bool app_fail(const char* heading, const char* text)
 {
+    // The dialog addon starts its toolkit (GTK) only here, when a box is
+    // needed: starting it with the other addons costs every start-up more
+    // than 100 ms before the first frame.
+    al_init_native_dialog_addon();
     // With no window (the display failed) the box has no owner.
     al_show_native_message_box(app->display, "Error!", heading, text, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
     return false;
@@ -41,7 +45,6 @@ void app_libraries_start(const char* program_path)
     al_init_font_addon();
     al_init_ttf_addon();
     al_init_primitives_addon();
-    al_init_native_dialog_addon();
     // Chipmunk 7 needs no global start; the physics world is made by its
     // own set-up step.
     PHYSFS_init(program_path);

@@ -98,3 +98,10 @@ void hud_queue_lives()
 {
     hud_queue_lives_row(lives, LOGICAL_WIDTH, 0, -1);
 }
+
+void hud_queue_texts(float score_x, float score_y, float time_x, float time_y)
+{
+    const ALLEGRO_COLOR black = al_map_rgba(0, 0, 0, 255);
+    render_queue_push(nullptr, score_x, score_y, 0, black, hud_draw_score);
+    render_queue_push(nullptr, time_x, time_y, 0, black, hud_draw_time);
+}

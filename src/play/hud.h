@@ -30,3 +30,8 @@ void hud_queue_lives();
 // with direction +1 left to right, the first icon's left edge on edge_x.
 // Nothing without the figure or its frame, or for a count of 0 or less.
 void hud_queue_lives_row(int count, float edge_x, float y, int direction);
+
+// Queues the score text at (score_x, score_y) and the survival-time text at
+// (time_x, time_y), left-aligned in opaque black: play, the pause screen and
+// the game-over screen show them this way.
+void hud_queue_texts(float score_x, float score_y, float time_x, float time_y);

@@ -61,9 +61,7 @@ static void play_frame()
     }
     ground_update();
     hud_queue_lives();
-    const ALLEGRO_COLOR black = al_map_rgba(0, 0, 0, 255);
-    render_queue_push(nullptr, SCORE_TEXT_X, 0, 0, black, hud_draw_score);
-    render_queue_push(nullptr, TIME_TEXT_X, 0, 0, black, hud_draw_time);
+    hud_queue_texts(SCORE_TEXT_X, 0, TIME_TEXT_X, 0);
 }
 
 void screen_update()

@@ -10,6 +10,7 @@
 #include "core/render_queue.h"
 #include "scores/score_files.h"
 #include "ui/button.h"
+#include "ui/screen_buttons.h"
 
 static Button* high_score_back_button = nullptr;
 static Button* high_score_clear_button = nullptr;
@@ -28,35 +29,16 @@ static const int MAX_CELLS = 30; // ten rows
 // Cells are parted by runs of these.
 static const char* const CELL_SEPARATORS = " ^";
 
-struct HighScoreButtonLayout {
-    Button** variable;
-    const char* name;
-    const char* caption;
-    float x;
-    float y;
-    float slide_target;
-    int slide_mode;
-    float leave_target;
-    int leave_mode;
-};
-
 // In creation order.
-static const HighScoreButtonLayout HIGH_SCORE_BUTTONS[] = {
+static const ScreenButton HIGH_SCORE_BUTTONS[] = {
     {&high_score_back_button, "BACK", "BACK", -280.0f, 500.0f, 50.0f, SLIDE_RIGHT, -280.0f, SLIDE_LEFT},
     {&high_score_clear_button, "CLEAR", "CLEAR", 805.0f, 500.0f, 475.0f, SLIDE_LEFT, 805.0f, SLIDE_RIGHT},
 };
+static constexpr int HIGH_SCORE_BUTTON_COUNT = sizeof HIGH_SCORE_BUTTONS / sizeof HIGH_SCORE_BUTTONS[0];
 
 void high_score_screen_show()
 {
-    App* a = app_get();
-    for (const HighScoreButtonLayout& layout : HIGH_SCORE_BUTTONS) {
-        if (*layout.variable != nullptr)
-            continue;
-        ALLEGRO_FONT* font = a != nullptr ? a->button_font : nullptr;
-        *layout.variable = button_create(layout.name, "DEFAULT", layout.caption, font, BUTTON_TEXT_COLOR,
-                                         BUTTON_TINT, layout.x, layout.y, layout.slide_target, layout.slide_mode,
-                                         BUTTON_VISIBLE, true);
-    }
+    screen_buttons_show(HIGH_SCORE_BUTTONS, HIGH_SCORE_BUTTON_COUNT);
     if (high_scores_text == nullptr || scores_text == nullptr)
         high_score_files_load();
     render_queue_push(nullptr, TABLE_X, TABLE_Y, 0, al_map_rgba(0, 0, 0, 255), high_score_table_draw);
@@ -106,23 +88,11 @@ void high_score_table_draw(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_fl
 
 void high_score_screen_free()
 {
-    for (const HighScoreButtonLayout& layout : HIGH_SCORE_BUTTONS) {
-        if (*layout.variable == nullptr)
-            continue;
-        button_destroy(layout.variable);
-        *layout.variable = nullptr;
-    }
+    screen_buttons_free(HIGH_SCORE_BUTTONS, HIGH_SCORE_BUTTON_COUNT);
     high_score_texts_free();
 }
 
 void high_score_screen_slide_out()
 {
-    for (const HighScoreButtonLayout& layout : HIGH_SCORE_BUTTONS) {
-        Button* head = button_list_head();
-        Button* button = button_find(&head, layout.name);
-        if (button == nullptr)
-            continue;
-        button->slide_target = layout.leave_target;
-        button->slide_mode = layout.leave_mode;
-    }
+    screen_buttons_slide_out(HIGH_SCORE_BUTTONS, HIGH_SCORE_BUTTON_COUNT);
 }

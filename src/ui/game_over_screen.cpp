@@ -1,5 +1,6 @@
 #include "ui/game_over_screen.h"
 
+#include "play/hud.h"
 #include "ui/button.h"
 #include "ui/screen_buttons.h"
 
@@ -17,7 +18,7 @@ static constexpr float GAME_OVER_TIME_Y = 300;
 void game_over_screen_show()
 {
     screen_buttons_show(GAME_OVER_BUTTONS, GAME_OVER_BUTTON_COUNT);
-    screen_texts_queue(GAME_OVER_TEXT_X, GAME_OVER_SCORE_Y, GAME_OVER_TEXT_X, GAME_OVER_TIME_Y);
+    hud_queue_texts(GAME_OVER_TEXT_X, GAME_OVER_SCORE_Y, GAME_OVER_TEXT_X, GAME_OVER_TIME_Y);
 }
 
 void game_over_screen_free()

@@ -24,7 +24,7 @@ static constexpr float PAUSE_LIVES_Y = 425;
 void pause_screen_show(int lives)
 {
     screen_buttons_show(PAUSE_BUTTONS, PAUSE_BUTTON_COUNT);
-    screen_texts_queue(PAUSE_TEXT_X, PAUSE_SCORE_Y, PAUSE_TEXT_X, PAUSE_TIME_Y);
+    hud_queue_texts(PAUSE_TEXT_X, PAUSE_SCORE_Y, PAUSE_TEXT_X, PAUSE_TIME_Y);
     hud_queue_lives_row(lives, PAUSE_TEXT_X, PAUSE_LIVES_Y, +1);
 }
 

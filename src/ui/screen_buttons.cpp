@@ -1,8 +1,6 @@
 #include "ui/screen_buttons.h"
 
 #include "core/app.h"
-#include "core/render_queue.h"
-#include "play/hud.h"
 
 Button* screen_button_create(const char* name, const char* caption, float x, float y, float slide_target,
                              int slide_mode)
@@ -47,11 +45,4 @@ void screen_buttons_slide_out(const ScreenButton* buttons, int count)
         button->slide_target = buttons[i].leave_target;
         button->slide_mode = buttons[i].leave_mode;
     }
-}
-
-void screen_texts_queue(float score_x, float score_y, float time_x, float time_y)
-{
-    const ALLEGRO_COLOR black = al_map_rgba(0, 0, 0, 255);
-    render_queue_push(nullptr, score_x, score_y, 0, black, hud_draw_score);
-    render_queue_push(nullptr, time_x, time_y, 0, black, hud_draw_time);
 }

@@ -1,7 +1,6 @@
 // What the menu screens have in common: buttons described by a table (where
 // each comes from, where it rests, where it leaves to), shown, freed and sent
-// off the same way, and the score and time texts that the pause and
-// game-over screens show.
+// off the same way.
 #pragma once
 
 #include "ui/button.h"
@@ -46,7 +45,3 @@ void screen_buttons_free(const ScreenButton* buttons, int count);
 // there is skipped.
 void screen_buttons_slide_out(const ScreenButton* buttons, int count);
 
-// Queues the score text at (score_x, score_y) and the survival-time text at
-// (time_x, time_y), left-aligned in opaque black, drawn by the HUD's
-// callbacks.
-void screen_texts_queue(float score_x, float score_y, float time_x, float time_y);

@@ -10,20 +10,10 @@
 #include <vector>
 
 #include "obstacle_fixture.h"
+#include "spawner_probe.h"
 #include "play/random.h"
 
 namespace {
-
-// Whether one spawner call drew from the platform generator: every draw
-// reseeds it, so the value that follows a known seed changes.
-bool spawner_call_draws()
-{
-    std::srand(4242);
-    int untouched = std::rand();
-    std::srand(4242);
-    obstacle_spawner_update();
-    return std::rand() != untouched;
-}
 
 // Lets a cooldown left by an earlier case run out.
 void spawner_until_rolling()

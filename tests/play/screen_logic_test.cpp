@@ -9,6 +9,7 @@
 
 #include "play/hud.h"
 #include "scene_test_world.h"
+#include "spawner_probe.h"
 
 namespace {
 
@@ -56,17 +57,6 @@ protected:
         return count;
     }
 };
-
-// Whether one spawner call rolled: every draw reseeds the platform
-// generator, so the value after a known seed changes.
-bool spawner_call_draws()
-{
-    std::srand(4242);
-    int untouched = std::rand();
-    std::srand(4242);
-    obstacle_spawner_update();
-    return std::rand() != untouched;
-}
 
 ALLEGRO_BITMAP* entity_bitmap(const char* name)
 {
