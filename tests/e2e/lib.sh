@@ -294,3 +294,29 @@ dark_pixels_regions() {
   done
   convert "$SHOTS/$name.png" "${args[@]}" -delete 0 -format "%[fx:int(mean*w*h+0.5)] " info:
 }
+
+# Like dark_pixels_regions, but counts the pixels that are darker than the
+# background picture at the same place by more than 20% in all three
+# channels: black lines also when drawn translucent (a blinking figure),
+# never the white cloud.
+darker_pixels_regions() {
+  local name=$1 r args=() x0=100000 y0=100000 x1=0 y1=0
+  shift
+  local regions=("$@")
+  # Both pictures are cut to the box around all regions first.
+  for r in "${regions[@]}"; do
+    set -- $r
+    [ "$1" -lt $x0 ] && x0=$1
+    [ "$2" -lt $y0 ] && y0=$2
+    [ $(($1 + $3)) -gt $x1 ] && x1=$(($1 + $3))
+    [ $(($2 + $4)) -gt $y1 ] && y1=$(($2 + $4))
+  done
+  for r in "${regions[@]}"; do
+    set -- $r
+    args+=("(" -clone 0 -crop "${3}x${4}+$(($1 - x0))+$(($2 - y0))" +repage ")")
+  done
+  local box="$((x1 - x0))x$((y1 - y0))+${x0}+${y0}"
+  convert \( "$SHOTS/$name.png" -crop "$box" +repage \) \( "$BACKGROUND_PNG" -crop "$box" +repage \) \
+    -compose Minus_Dst -composite -separate -evaluate-sequence min -threshold 20% \
+    "${args[@]}" -delete 0 -format "%[fx:int(mean*w*h+0.5)] " info:
+}

@@ -1,0 +1,184 @@
+// The cost of one redraw (app_redraw: clear, the queued frame, the buttons,
+// the cursor, the frame-rate text and the flip) in a real window, for the
+// main menu and for a frame of play, as a share of a 60 Hz frame.
+//
+//   redraw_bench [FRAMES]        (default 1200 per screen)
+//
+// Needs a display (Xvfb will do; there the drawing is Mesa's software
+// OpenGL). The game is set up exactly as the program starts it, in data/:
+// the set-up steps, the loading screen, then updates through the game's own
+// update function. The timer is stopped and every frame is one update
+// (app_update, not timed) followed by one timed redraw. Play is entered by
+// the click handler of "NEW GAME" and kept alive by giving the figure its
+// three lives back before every update, so that obstacles keep coming.
+#include <allegro5/allegro.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/app.h"
+#include "core/loading_screen.h"
+#include "core/main_loop.h"
+#include "play/obstacles.h"
+#include "play/physics.h"
+#include "play/player.h"
+#include "play/scene.h"
+#include "play/screen_logic.h"
+#include "ui/button.h"
+#include "ui/main_menu.h"
+#include "ui/navigation.h"
+
+namespace {
+
+constexpr double FRAME_MS = 1000.0 / 60.0;
+constexpr float REDRAW_DT = 1.0f / 60.0f;
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Stats {
+    double mean, median, p95, max;
+};
+
+Stats stats_of(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return {sum / (double)v.size(), v[v.size() / 2], v[(v.size() * 95) / 100], v.back()};
+}
+
+void report(const char* what, const std::vector<double>& samples)
+{
+    Stats s = stats_of(samples);
+    std::printf("%-22s %6zu frames  mean %7.3f ms (%5.1f%%)  median %7.3f ms (%5.1f%%)  p95 %7.3f ms (%5.1f%%)  max %7.3f ms\n",
+                what, samples.size(), s.mean, s.mean / FRAME_MS * 100.0, s.median, s.median / FRAME_MS * 100.0, s.p95,
+                s.p95 / FRAME_MS * 100.0, s.max);
+}
+
+bool menu_resting()
+{
+    const char* names[] = {"STARTBUTTON", "HOWTOPLAYBUTTON", "OPTIONSBUTTON", "HIGHSCOREBUTTON", "EXITBUTTON"};
+    for (const char* name : names) {
+        Button* b = button_find(&button_list, name);
+        if (b == nullptr || b->slide_mode != SLIDE_DONE)
+            return false;
+    }
+    return true;
+}
+
+int live_obstacles()
+{
+    int total = 0;
+    for (int c : obstacle_counts)
+        total += c;
+    return total;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = argc > 1 ? std::atoi(argv[1]) : 1200;
+    if (frames < 20)
+        frames = 20;
+
+    // Start-up as the program does it.
+    app = new App{};
+    app_libraries_start(argv[0]);
+    if (chdir(KESTOVAR_DATA_DIR) != 0) {
+        std::fprintf(stderr, "no data directory %s\n", KESTOVAR_DATA_DIR);
+        return 1;
+    }
+    if (!app_init() || !scene_create() || !main_menu_create() || !physics_world_create()) {
+        std::fprintf(stderr, "set-up failed (is there a display?)\n");
+        return 1;
+    }
+    Clock::time_point loading_start = Clock::now();
+    int loading_frames = loading_screen_run();
+    double loading_ms = ms_since(loading_start);
+    al_stop_timer(app->timer);
+
+    ALLEGRO_DISPLAY* display = app->display;
+    std::printf("display %dx%d, refresh rate %d; loading screen: %d frames in %.1f ms (%.3f ms per frame)\n",
+                al_get_display_width(display), al_get_display_height(display), al_get_display_refresh_rate(display),
+                loading_frames, loading_ms, loading_ms / loading_frames);
+
+    // The main menu: slide the buttons in, then redraw resting frames.
+    int updates = 0;
+    while (!menu_resting() && updates < 600) {
+        app_update();
+        app_redraw(REDRAW_DT);
+        ++updates;
+    }
+    if (!menu_resting()) {
+        std::fprintf(stderr, "the menu did not come to rest\n");
+        return 1;
+    }
+    std::vector<double> menu_ms;
+    menu_ms.reserve(frames);
+    for (int i = 0; i < frames; ++i) {
+        app_update();
+        Clock::time_point t = Clock::now();
+        app_redraw(REDRAW_DT);
+        menu_ms.push_back(ms_since(t));
+    }
+
+    // A game: the click on "NEW GAME", the menu sliding off, the drop and
+    // the settle, then frames of play.
+    Button* start = button_find(&button_list, "STARTBUTTON");
+    if (start == nullptr) {
+        std::fprintf(stderr, "no NEW GAME button\n");
+        return 1;
+    }
+    on_button_event(start, app, BUTTON_EVENT_CLICKED);
+    updates = 0;
+    while (!(app->playing && run_started) && updates < 1200) {
+        app_update();
+        app_redraw(REDRAW_DT);
+        ++updates;
+    }
+    if (!(app->playing && run_started)) {
+        std::fprintf(stderr, "no game started\n");
+        return 1;
+    }
+    std::vector<double> play_ms, update_ms;
+    play_ms.reserve(frames);
+    update_ms.reserve(frames);
+    long obstacles_seen = 0;
+    int most_obstacles = 0;
+    for (int i = 0; i < frames; ++i) {
+        lives = 3;
+        Clock::time_point u = Clock::now();
+        app_update();
+        update_ms.push_back(ms_since(u));
+        Clock::time_point t = Clock::now();
+        app_redraw(REDRAW_DT);
+        play_ms.push_back(ms_since(t));
+        int n = live_obstacles();
+        obstacles_seen += n;
+        most_obstacles = std::max(most_obstacles, n);
+    }
+
+    std::printf("share of a 60 Hz frame (%.3f ms):\n", FRAME_MS);
+    report("redraw, main menu", menu_ms);
+    report("redraw, play", play_ms);
+    report("update, play (app_update)", update_ms);
+    std::printf("play frames had %.1f live obstacles on average, %d at most\n",
+                (double)obstacles_seen / (double)frames, most_obstacles);
+
+    // Back to the menu through the game's own leave logic, then shut down as
+    // the program does.
+    leave_sub_screen(app);
+    app_shutdown(app);
+    return 0;
+}

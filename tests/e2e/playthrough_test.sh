@@ -1,0 +1,353 @@
+#!/usr/bin/env bash
+# One whole session of the real game, played as a player would: the loading
+# bar, the main menu, a new game (the drop, the settle, the run, obstacles,
+# jump, slide and attack), playing on without input until no life is left,
+# the game-over screen, back to the menu, the high-score table, the options
+# with the frame-rate text off and on again, and Exit with code 0.
+# Every stage is judged from screenshots of the window; they are kept in
+# the artefacts, numbered in the order of the stages.
+source "$E2E_LIB"
+
+# park (the pointer to the bottom-right corner after a click) and
+# menu_rests (the five menu buttons resting at x 263) come from the library.
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
+
+# ---- probes of one screenshot ------------------------------------------------
+
+# The figure stands at the left: the run frames are 45x80 with the body's
+# centre pinned at x 70, so the picture spans x 47..93, y 430..510. Its
+# lines are counted where they are darker than the background, which also
+# finds them while the figure blinks (drawn translucent) and never counts
+# the white cloud:
+#   head:   the top of a standing frame (y 426..450)
+#   high:   above any standing frame (y 320..405), where a jump takes it
+#   right:  just right of a run frame (x 94..113), where the attack's fist
+#           and a slide's legs reach
+#   low:    the lower part of the figure on the floor (y 458..510)
+#   lowhead: where the sliding figure's head is (x 45..70, y 462..486); the
+#           dead figure lies lower, with its head at the floor
+# Prints the picture that a state shows: run, jump, slide, attack or other.
+fig_state() {
+  local c
+  c=($(darker_pixels_regions "$1" "40 426 64 24" "30 320 90 86" "94 430 20 80" "30 458 90 52" "45 462 25 24"))
+  local head=${c[0]} high=${c[1]} right=${c[2]} low=${c[3]} lowhead=${c[4]}
+  if [ "$high" -gt 200 ]; then
+    echo jump
+  elif [ "$high" -lt 20 ] && [ "$head" -lt 10 ] && [ "$lowhead" -gt 30 ] && [ "$right" -gt 5 ]; then
+    echo slide
+  elif [ "$high" -lt 20 ] && [ "$head" -gt 60 ] && [ "$right" -gt 10 ]; then
+    echo attack
+  elif [ "$high" -lt 20 ] && [ "$head" -gt 60 ] && [ "$right" -eq 0 ] && [ "$low" -gt 20 ]; then
+    echo run
+  else
+    echo other
+  fi
+}
+
+# The lives icons of play: 30x40 at x 770, 730, 690, y 0; prints how many
+# of the four slots from the right hold one.
+lives_icons() {
+  local c n=0 k
+  c=($(dark_pixels_regions "$1" "770 0 30 40" "730 0 30 40" "690 0 30 40" "650 0 30 40"))
+  for k in 0 1 2 3; do
+    [ "${c[$k]}" -gt 100 ] && n=$((n + 1))
+  done
+  echo "$n"
+}
+
+# The score and survival-time texts of play at the top (0, 0) and (290, 0).
+hud_texts() {
+  [ "$(dark_pixels "$1" 0 0 130 32)" -gt 40 ] && [ "$(dark_pixels "$1" 290 0 230 32)" -gt 40 ]
+}
+
+# The ground strip above the frame-rate text: the background picture while
+# the ground stands at x 0, something else once it scrolls.
+ground_moved() { [ "$(background_changed "$1" 0 512 800 56)" -gt 2000 ]; }
+ground_still() { [ "$(background_changed "$1" 0 512 800 56)" -lt 50 ]; }
+
+# The game-over screen: the score at (280, 250), the time at (280, 300), the
+# "QUIT TO MENU" button resting at x 50 on y 500, and nothing of play: no
+# texts at the top, no lives icons, no figure.
+game_over_shows() {
+  ground_button_at 50 530 "$1" || return 1
+  [ "$(dark_pixels "$1" 280 250 110 32)" -gt 40 ] || return 1
+  [ "$(dark_pixels "$1" 280 300 220 32)" -gt 40 ] || return 1
+  [ "$(dark_pixels "$1" 0 0 130 32)" = 0 ] && [ "$(lives_icons "$1")" = 0 ] &&
+    [ "$(dark_pixels "$1" 30 390 110 105)" = 0 ]
+}
+
+# The high-score table: the header on y 40 and ten placeholder rows from
+# y 80 to y 440, 40 apart, each with its three cells at x 50, 300 and 550;
+# "BACK" rests at x 50 and "CLEAR" at x 475 on y 500.
+high_score_shows() {
+  shot "$1" || return 1
+  ground_button_at 50 530 "$1" && ground_button_at 475 530 "$1" || return 1
+  local y
+  for y in 40 80 120 160 200 240 280 320 360 400 440; do
+    [ "$(dark_pixels "$1" 50 "$y" 120 30)" -gt 30 ] || return 1
+    [ "$(dark_pixels "$1" 300 "$y" 80 30)" -gt 10 ] || return 1
+    [ "$(dark_pixels "$1" 550 "$y" 80 30)" -gt 10 ] || return 1
+  done
+  # Nothing below the tenth row but the buttons.
+  [ "$(dark_pixels "$1" 50 478 700 20)" = 0 ]
+}
+
+# The options screen: "FULLSCREEN" and "FPS" rest at x 263 on y 150 and 250,
+# "BACK" at x 50 on y 500, and no menu button on the rows of the others.
+options_shows() {
+  shot "$1" || return 1
+  menu_button_at 263 180 "$1" && menu_button_at 263 280 "$1" && ground_button_at 50 530 "$1" || return 1
+  ! menu_button_at 263 230 "$1" && ! menu_button_at 263 380 "$1" && ! menu_button_at 263 455 "$1"
+}
+
+# The frame-rate text at (0, 570): white writing over the ground (busy), or
+# the background picture alone (plain).
+fps_busy() { [ "$(bright_pixels "$1" 0 572 120 26 215)" -gt 60 ]; }
+fps_plain() { [ "$(bright_pixels "$1" 0 572 120 26 215)" = 0 ] && [ "$(background_changed "$1" 0 570 160 30)" = 0 ]; }
+fps_on_shot() { shot "$1" && fps_busy "$1"; }
+fps_off_shot() { shot "$1" && fps_plain "$1"; }
+
+# ---- the session -----------------------------------------------------------
+
+echo "-- the loading bar"
+rm -f "$SHOTS"/*.png
+data_copy
+game_start
+game_window
+park
+saw_bar=0
+for i in $(seq 1 80); do
+  shot 01-loading
+  rgb=($(pixel 01-loading 250 300))
+  if [ "${rgb[2]}" -gt $((rgb[0] + 100)) ] && [ "${rgb[0]}" -lt 140 ] && near "$(pixel 01-loading 243 300)" 40 51 188 60; then
+    saw_bar=1
+    break
+  fi
+done
+[ $saw_bar = 1 ] || fail "no loading bar seen"
+
+echo "-- the main menu"
+wait_until 30 menu_rests 02-menu || fail "the menu buttons did not come to rest at x 263"
+[ "$(dark_pixels 02-menu 0 0 130 32)" = 0 ] || fail "play texts on the menu"
+fps_busy 02-menu || fail "no frame-rate text on the menu"
+
+echo "-- NEW GAME"
+click_at 400 155
+t_click=$(now)
+park
+# Screenshots over the drop until the ground starts to scroll (the settle),
+# then a few more of the run; they are judged in detail after the game, as
+# a game without input lasts only some seconds and the actions below must
+# be seen before it ends.
+n_start=0
+moved_at=""
+end=$((SECONDS + 20))
+while [ $SECONDS -lt $end ]; do
+  n_start=$((n_start + 1))
+  s=$(printf '03-start-%02d' $n_start)
+  shot "$s"
+  if [ -z "$moved_at" ]; then
+    ground_moved "$s" && moved_at=$n_start
+  elif [ $n_start -ge $((moved_at + 8)) ]; then
+    break
+  fi
+done
+[ -n "$moved_at" ] || fail "the ground never started to scroll"
+
+# An obstacle's colours right of the figure: whatever differs from the sky
+# and hills there and is not the white cloud.
+saw_obstacle=""
+obstacle_in() {
+  [ -z "$saw_obstacle" ] || return 0
+  if [ "$(foreign_pixels "$1" 120 250 680 259)" -gt 400 ]; then
+    saw_obstacle=$1
+    cp "$SHOTS/$1.png" "$SHOTS/06-obstacle.png"
+  fi
+}
+
+# The lives icons of every play screenshot judged from here on: never more
+# than before; the first screenshot of each lower count is kept.
+lowest=3
+lives_seen() {
+  hud_texts "$1" || return 0
+  local n
+  n=$(lives_icons "$1")
+  [ "$n" -le "$lowest" ] || fail "the lives icons went up from $lowest to $n in $1"
+  [ "$n" -lt "$lowest" ] && cp "$SHOTS/$1.png" "$SHOTS/10-lives-$n.png"
+  lowest=$n
+}
+
+# Presses a key once the figure runs and takes screenshots over the next
+# second and a half until one shows the expected picture of the figure. A
+# figure that was hit shows its dead picture for a second, so the press is
+# tried up to three times. The last screenshot of each try is judged for
+# lives and obstacles afterwards.
+action_shots=()
+press_shows() {
+  local keyname=$1 want=$2 name=$3 try i s end
+  for try in 1 2 3; do
+    # The figure runs again first: the last action is over (an attack
+    # during a slide, for one, would show the sliding attack).
+    wait_until 3 eval "shot $name-$try-0 && [ \"\$(fig_state $name-$try-0)\" = run ]" || true
+    key "$keyname"
+    end=$(($(date +%s%N) + 1500000000))
+    i=0
+    while [ "$(date +%s%N)" -lt $end ]; do
+      i=$((i + 1))
+      s="$name-$try-$i"
+      shot "$s"
+      if [ "$(fig_state "$s")" = "$want" ]; then
+        cp "$SHOTS/$s.png" "$SHOTS/$name.png"
+        action_shots+=("$s")
+        return 0
+      fi
+    done
+    action_shots+=("$s")
+    echo "   no $want picture in $i shots after $keyname (try $try)"
+  done
+  return 1
+}
+
+echo "-- W jumps, S slides, Space attacks"
+press_shows w jump 07-jump || fail "W did not show the jump"
+press_shows s slide 08-slide || fail "S did not show the slide"
+press_shows space attack 09-attack || fail "Space did not show the attack"
+t_actions=$(now)
+t_last_play=$t_click
+for s in "${action_shots[@]}"; do
+  lives_seen "$s"
+  obstacle_in "$s"
+done
+# Play was still on screen in the last of them, taken just before.
+hud_texts "${action_shots[-1]}" && t_last_play=$t_actions
+
+echo "-- no input until the lives run out"
+game_over=0
+end=$((SECONDS + 240))
+while [ $SECONDS -lt $end ]; do
+  shot 10-playing
+  if game_over_shows 10-playing; then
+    cp "$SHOTS/10-playing.png" "$SHOTS/11-game-over.png"
+    game_over=1
+    break
+  fi
+  if hud_texts 10-playing; then
+    lives_seen 10-playing
+    t_last_play=$(now)
+    obstacle_in 10-playing
+  fi
+  sleep 0.2
+done
+[ $game_over = 1 ] || fail "the game did not end within its time"
+t_over=$(now)
+[ "$lowest" -lt 3 ] || fail "the lives icons never went down before the game ended"
+[ -n "$saw_obstacle" ] || fail "no obstacle was seen right of the figure"
+echo "   an obstacle in $saw_obstacle"
+
+echo "-- (judged now) after NEW GAME the figure dropped, the ground stood still, then it settled and ran"
+first_air=""
+first_moved=""
+run_shots=()
+for i in $(seq 1 $n_start); do
+  s=$(printf '03-start-%02d' $i)
+  if [ -z "$first_moved" ]; then
+    if ground_moved "$s"; then
+      first_moved=$s
+    else
+      ground_still "$s" || fail "the ground neither stood nor scrolled in $s"
+      # In the air above its resting place.
+      [ -z "$first_air" ] && [ "$(dark_pixels "$s" 30 150 90 256)" -gt 40 ] && first_air=$s
+    fi
+  fi
+  [ -n "$first_moved" ] && [ "$(fig_state "$s")" = run ] && run_shots+=("$s")
+done
+echo "   dropping in ${first_air:-none}, scrolling from ${first_moved:-none}, ${#run_shots[@]} run pictures"
+[ -n "$first_air" ] || fail "the figure was never seen dropping"
+[ -n "$first_moved" ] || fail "the ground never started to scroll"
+[ ${#run_shots[@]} -ge 2 ] || fail "the figure did not stand running after the settle"
+frames_differ=0
+for s in "${run_shots[@]:1}"; do
+  [ "$(pixels_changed "${run_shots[0]}" "$s" 40 426 64 84)" -gt 40 ] && frames_differ=1
+done
+[ $frames_differ = 1 ] || fail "the figure's picture never changed while running"
+run=${run_shots[0]}
+cp "$SHOTS/$first_air.png" "$SHOTS/04-drop.png"
+cp "$SHOTS/$run.png" "$SHOTS/05-run.png"
+[ "$(lives_icons "$first_air")" = 3 ] || fail "not three lives icons during the drop"
+hud_texts "$first_air" || fail "no score and time texts at the top"
+hud=$(region_text "$first_air" 0 0 560 32 7)
+echo "   top line: $hud"
+echo "$hud" | grep -Eq 'Score: ?0' || fail "the score of a new game is not 0: $hud"
+echo "$hud" | grep -Eq 'Time: ?00:0[0-9]' || fail "the survival time does not start near 00:00: $hud"
+
+echo "-- the four pictures of the figure differ from one another"
+for pair in "07-jump 08-slide" "08-slide 09-attack" "07-jump 09-attack" "05-run 07-jump" "05-run 08-slide" "05-run 09-attack"; do
+  set -- $pair
+  [ "$(pixels_changed "$1" "$2" 30 320 90 190)" -gt 100 ] || fail "the figure's picture is alike in $1 and $2"
+done
+
+echo "-- the game-over screen: its score and time, standing still"
+text=$(region_text 11-game-over 270 240 330 100)
+echo "   $text" | tr '\n' ' '
+echo
+echo "$text" | grep -Eq 'Score: ?[0-9]+' || fail "no score on the game-over screen: $text"
+clock=$(echo "$text" | grep -Eo '[0-9]{2}:[0-9]{2}' | head -n 1)
+[ -n "$clock" ] || fail "no survival time on the game-over screen: $text"
+survived=$((10#${clock%%:*} * 60 + 10#${clock##*:}))
+played=$(elapsed "$t_click" "$t_over")
+watched=$(elapsed "$t_click" "$t_last_play")
+echo "   survived ${survived}s; ${played}s from NEW GAME to the game-over shot, ${watched}s of play watched"
+awk -v s="$survived" -v p="$played" -v w="$watched" 'BEGIN { exit !(s <= p + 2 && s >= w / 2 - 1) }' ||
+  fail "the survival time $clock does not fit the ${played}s played"
+sleep 1.2
+shot 12-game-over-later
+[ "$(pixels_changed 11-game-over 12-game-over-later 270 240 330 100)" = 0 ] || fail "the texts changed after the game ended"
+
+echo "-- QUIT TO MENU"
+click_at 190 530
+park
+wait_until 10 menu_rests 13-menu || fail "no menu after QUIT TO MENU"
+[ "$(dark_pixels 13-menu 0 0 130 32)" = 0 ] && [ "$(lives_icons 13-menu)" = 0 ] || fail "play texts on the menu after the game"
+ground_button_at 50 530 13-menu && fail "the game-over button stayed on the menu"
+
+echo "-- HIGH SCORE shows the table"
+click_at 400 380
+park
+wait_until 10 high_score_shows 14-high-score || fail "no high-score table"
+header=$(region_text 14-high-score 40 35 760 40 7)
+table=$(region_text 14-high-score 40 35 360 440)
+echo "   $header / $(echo "$table" | tr '\n' ' ')"
+echo "$header" | grep -q 'Name' && echo "$header" | grep -q 'Survival Time' || fail "the table's header is not legible: $header"
+[ "$(echo "$table" | grep -Ec '^[0-9]\.Player')" -ge 8 ] || fail "the table's placeholder rows are not legible: $table"
+
+echo "-- BACK"
+click_at 190 530
+park
+wait_until 10 menu_rests 15-menu || fail "no menu after BACK from the table"
+[ "$(dark_pixels 15-menu 50 80 120 30)" = 0 ] || fail "the table stayed on the menu"
+
+echo "-- OPTIONS: the frame-rate text off, then on"
+click_at 400 305
+park
+wait_until 10 options_shows 16-options || fail "no options screen"
+fps_busy 16-options || fail "no frame-rate text on the options screen"
+click_at 400 280
+park
+wait_until 5 fps_off_shot 17-fps-off || fail "the frame-rate text stayed after FPS"
+[ "$(pixels_changed 16-options 17-fps-off 290 250 240 60)" -gt 100 ] || fail "the FPS caption did not change"
+click_at 400 280
+park
+wait_until 5 fps_on_shot 18-fps-on || fail "the frame-rate text did not come back"
+
+echo "-- BACK, then Exit"
+click_at 190 530
+park
+wait_until 10 menu_rests 19-menu || fail "no menu after BACK from the options"
+fps_busy 19-menu || fail "no frame-rate text on the menu"
+click_at 400 455
+code=$(game_wait_exit 20)
+[ "$code" = 0 ] || fail "Exit gave exit code $code"
+
+echo "PASS"
