@@ -44,6 +44,17 @@ void high_score_screen_show()
     render_queue_push(nullptr, TABLE_X, TABLE_Y, 0, al_map_rgba(0, 0, 0, 255), high_score_table_draw);
 }
 
+// Allegro 5.2's text drawing never gets past a four-byte sequence that
+// decodes beyond U+10FFFF (lead byte F4, second byte 90 to BF), so a damaged
+// file would freeze the screen. Such a lead byte is drawn as "?".
+static void high_score_cell_defuse(char* cell)
+{
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(cell); *p != '\0'; ++p) {
+        if (p[0] == 0xF4 && p[1] >= 0x90 && p[1] <= 0xBF)
+            p[0] = '?';
+    }
+}
+
 // Draws the cells of text, which it cuts up.
 static void high_score_cells_draw(ALLEGRO_FONT* font, char* text, float x, float y, int draw_flags)
 {
@@ -56,6 +67,7 @@ static void high_score_cells_draw(ALLEGRO_FONT* font, char* text, float x, float
         char* end = rest + (piece - rest) + length;
         rest = *end != '\0' ? end + 1 : end;
         *end = '\0';
+        high_score_cell_defuse(end - length);
         float cell_x = x + COLUMN_WIDTH * static_cast<float>(cell % COLUMNS);
         float cell_y = y + FIRST_ROW_Y + ROW_HEIGHT * static_cast<float>(cell / COLUMNS);
         al_draw_textf(font, blender_color(), cell_x, cell_y, draw_flags, "%s", piece);

@@ -213,6 +213,22 @@ TEST_F(HighScoreScreenTest, TableCellsFromTheText)
     }
 }
 
+// Allegro 5.2 never steps past a four-byte sequence beyond U+10FFFF (lead
+// F4, second byte 90 to BF) when it draws text: a damaged table file must
+// not freeze the screen. The lead byte is drawn as "?" and the rest of the
+// cell as it is; U+10FFFF itself is drawn unchanged.
+TEST_F(HighScoreScreenTest, CellBeyondUnicodeDoesNotFreezeTheDrawing)
+{
+    const std::string text = "Ann\xF4\x90\x80\x80x 5 \xF4\xBF\xBF\xBF^Bo\xF4\x8F\xBF\xBF 7^";
+    std::string held = text;
+    high_scores_text = held.data();
+    alarm(60); // a drawing that never returns ends the test here
+    EXPECT_EQ(table_mismatch(50, 0, {"Ann?\x90\x80\x80x", "5", "?\xBF\xBF\xBF", "Bo\xF4\x8F\xBF\xBF", "7"}), 0);
+    alarm(0);
+    high_scores_text = nullptr;
+    EXPECT_EQ(held, text);
+}
+
 TEST_F(HighScoreScreenTest, ShowCreatesButtonsOnceLoadsOnceAndQueuesTheTableEachUpdate)
 {
     high_score_screen_show();
