@@ -48,13 +48,18 @@ T* find_if(T* head, Pred pred)
     return nullptr;
 }
 
+// A test for elements whose `name` equals `name` by content.
+template <class T>
+auto named(const char* name)
+{
+    return [name](T* n) { return name != nullptr && n->name != nullptr && std::strcmp(n->name, name) == 0; };
+}
+
 // First element whose `name` equals `name` by content, or null.
 template <class T>
 T* find_named(T* head, const char* name)
 {
-    if (name == nullptr)
-        return nullptr;
-    return find_if(head, [name](T* n) { return n->name != nullptr && std::strcmp(n->name, name) == 0; });
+    return find_if(head, named<T>(name));
 }
 
 // Takes `node`, which is in the list held in `*head`, out of it. The head
@@ -95,12 +100,7 @@ T* remove_if(T** head, Pred pred, Release release)
 template <class T, class Release>
 T* remove_named(T** head, const char* name, Release release)
 {
-    T* node = find_named(*head, name);
-    if (node == nullptr)
-        return *head;
-    unlink(head, node);
-    release(node);
-    return *head;
+    return remove_if(head, named<T>(name), release);
 }
 
 // Calls fn on every element from the head, once each, in order. fn may

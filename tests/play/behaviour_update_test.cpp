@@ -38,17 +38,7 @@ cpVect velocity(Entity* e)
 // library reports it there.
 bool pointer_move_to(int x, int y)
 {
-    App* a = test_app();
-    if (a == nullptr || !al_set_mouse_xy(a->display, x, y))
-        return false;
-    for (int i = 0; i < 200; ++i) {
-        ALLEGRO_MOUSE_STATE m;
-        al_get_mouse_state(&m);
-        if (m.x == x && m.y == y)
-            return true;
-        al_rest(0.01);
-    }
-    return false;
+    return test_pointer_warp(x, y);
 }
 
 } // namespace

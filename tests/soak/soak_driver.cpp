@@ -117,19 +117,6 @@ void soak_mouse_button_event(int type, int button)
     app_handle_input_event(&event);
 }
 
-// Waits, briefly, until the game library has seen the system pointer there.
-static bool system_pointer_reaches(int x, int y)
-{
-    for (int i = 0; i < 100; ++i) {
-        ALLEGRO_MOUSE_STATE state;
-        al_get_mouse_state(&state);
-        if (state.x == x && state.y == y)
-            return true;
-        al_rest(0.0005);
-    }
-    return false;
-}
-
 bool soak_pointer_move(int x, int y, int z, bool warp_system_pointer)
 {
     ALLEGRO_EVENT event;
@@ -149,7 +136,7 @@ bool soak_pointer_move(int x, int y, int z, bool warp_system_pointer)
     app_handle_input_event(&event);
     if (!warp_system_pointer)
         return true;
-    return al_set_mouse_xy(app_get()->display, x, y) && system_pointer_reaches(x, y);
+    return test_pointer_warp(x, y);
 }
 
 void soak_pointer_get(int* x, int* y)

@@ -76,3 +76,18 @@ std::string test_temp_dir(const char* tag)
     char* made = mkdtemp(pattern.data());
     return made ? std::string(made) : std::string();
 }
+
+bool test_pointer_warp(int x, int y)
+{
+    App* a = test_app();
+    if (a == nullptr || !al_set_mouse_xy(a->display, x, y))
+        return false;
+    for (int i = 0; i < 200; ++i) {
+        ALLEGRO_MOUSE_STATE state;
+        al_get_mouse_state(&state);
+        if (state.x == x && state.y == y)
+            return true;
+        al_rest(0.01);
+    }
+    return false;
+}

@@ -19,6 +19,10 @@ App* test_app();
 // data directory); true when they are there.
 bool test_scene();
 
+// Moves the system's pointer to window position (x, y) of the test window and
+// waits until the game library reports it there; false when it never does.
+bool test_pointer_warp(int x, int y);
+
 // A fresh empty directory under the system's temporary folder.
 std::string test_temp_dir(const char* tag);
 

@@ -515,23 +515,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Puts the system's pointer at a window position and waits until the game
 // library has seen it there.
-bool warp_pointer(ALLEGRO_DISPLAY* display, int x, int y)
-{
-    al_set_mouse_xy(display, x, y);
-    for (int i = 0; i < 200; ++i) {
-        ALLEGRO_MOUSE_STATE state;
-        al_get_mouse_state(&state);
-        if (state.x == x && state.y == y)
-            return true;
-        al_rest(0.01);
-    }
-    return false;
-}
 
 TEST_F(ButtonInputTest, GameLibraryPointerIsUsedInWindowPixelsUnconverted)
 {
     button_pointer_source_set(nullptr);
-    if (!warp_pointer(app->display, 100, 100))
+    if (!test_pointer_warp(100, 100))
         GTEST_SKIP() << "the pointer does not reach this window (another window on top?)";
     ButtonPointer p = button_pointer_from_mouse();
     EXPECT_EQ(p.x, 100);
@@ -543,7 +531,7 @@ TEST_F(ButtonInputTest, GameLibraryPointerIsUsedInWindowPixelsUnconverted)
     view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
     bool resized = al_get_display_width(app->display) == 1000;
     if (resized)
-        resized = warp_pointer(app->display, 100, 100);
+        resized = test_pointer_warp(100, 100);
 
     // On (100, 100) as a logical position, but not on its logical
     // equivalent (80, 80) in the larger window; the other one the reverse.
