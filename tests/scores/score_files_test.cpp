@@ -65,6 +65,17 @@ protected:
     std::string dir;
 };
 
+// Both files hold their placeholder bytes and both texts equal them.
+void expect_placeholders_written_and_held()
+{
+    EXPECT_EQ(file_read("highscores.database"), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(file_read("scores.database"), SCORES_PLACEHOLDER);
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
+    EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+}
+
 TEST_F(ScoreFilesTest, NeitherFilePresentCreatesBothPlaceholders)
 {
     ASSERT_EQ(HIGH_SCORES_PLACEHOLDER.size(), 200u);
@@ -72,12 +83,7 @@ TEST_F(ScoreFilesTest, NeitherFilePresentCreatesBothPlaceholders)
 
     high_score_files_load();
 
-    EXPECT_EQ(file_read("highscores.database"), HIGH_SCORES_PLACEHOLDER);
-    EXPECT_EQ(file_read("scores.database"), SCORES_PLACEHOLDER);
-    ASSERT_NE(high_scores_text, nullptr);
-    ASSERT_NE(scores_text, nullptr);
-    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
-    EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+    expect_placeholders_written_and_held();
 }
 
 TEST_F(ScoreFilesTest, BothPresentAreReadUnchangedAndNotRewritten)
@@ -127,12 +133,7 @@ TEST_F(ScoreFilesTest, ClearBringsBothFilesAndTextsBackToPlaceholders)
 
     high_score_files_clear();
 
-    EXPECT_EQ(file_read("highscores.database"), HIGH_SCORES_PLACEHOLDER);
-    EXPECT_EQ(file_read("scores.database"), SCORES_PLACEHOLDER);
-    ASSERT_NE(high_scores_text, nullptr);
-    ASSERT_NE(scores_text, nullptr);
-    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
-    EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+    expect_placeholders_written_and_held();
 }
 
 // Odd contents are read as they are, never past their end.
