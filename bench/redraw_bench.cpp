@@ -24,12 +24,9 @@
 #include "core/loading_screen.h"
 #include "core/main_loop.h"
 #include "play/obstacles.h"
-#include "play/physics.h"
 #include "play/player.h"
-#include "play/scene.h"
 #include "play/screen_logic.h"
 #include "ui/button.h"
-#include "ui/main_menu.h"
 #include "ui/navigation.h"
 
 namespace {
@@ -93,13 +90,14 @@ int main(int argc, char** argv)
         frames = 20;
 
     // Start-up as the program does it.
+    app_hooks_install(&game_hooks);
     app = new App{};
     app_libraries_start(argv[0]);
     if (chdir(KESTOVAR_DATA_DIR) != 0) {
         std::fprintf(stderr, "no data directory %s\n", KESTOVAR_DATA_DIR);
         return 1;
     }
-    if (!app_init() || !scene_create() || !main_menu_create() || !physics_world_create()) {
+    if (!app_setup()) {
         std::fprintf(stderr, "set-up failed (is there a display?)\n");
         return 1;
     }

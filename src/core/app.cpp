@@ -15,12 +15,20 @@
 #include "core/loading_screen.h"
 #include "core/main_loop.h"
 #include "core/render_queue.h"
-#include "play/physics.h"
-#include "play/scene.h"
-#include "ui/button.h"
-#include "ui/main_menu.h"
 
 App* app = nullptr;
+
+static AppHooks hooks{};
+
+void app_hooks_install(const AppHooks* installed)
+{
+    hooks = *installed;
+}
+
+const AppHooks* app_hooks()
+{
+    return &hooks;
+}
 
 App* app_get()
 {
@@ -126,8 +134,8 @@ void app_shutdown(App* a)
     render_queue_free(render_queue_head());
     entity_list_free(entity_list_head());
     bitmap_registry_free(bitmap_registry_head());
-    button_list_free(button_list_head());
-    button_image_list_free(button_image_list_head());
+    hooks.buttons_free();
+    hooks.button_images_free();
     progress_bar_list_free(progress_bar_list_head());
 
     al_destroy_event_queue(a->timer_queue);
@@ -139,9 +147,15 @@ void app_shutdown(App* a)
     PHYSFS_deinit();
 }
 
+bool app_setup()
+{
+    return app_init() && hooks.scene_create() && hooks.main_menu_create() && hooks.physics_world_create();
+}
+
 int app_run(int argc, char** argv)
 {
     (void)argc;
+    app_hooks_install(&game_hooks);
     // The record lives until the process ends.
     app = new (std::nothrow) App{};
     if (app == nullptr)
@@ -149,7 +163,7 @@ int app_run(int argc, char** argv)
 
     app_libraries_start(argv[0]);
 
-    if (!app_init() || !scene_create() || !main_menu_create() || !physics_world_create())
+    if (!app_setup())
         std::exit(1);
 
     loading_screen_run();

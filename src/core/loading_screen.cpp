@@ -10,9 +10,11 @@
 
 ProgressBar* progress_bar_list = nullptr;
 
-static LoadingFrameObserver frame_observer = nullptr;
+// Watches each frame just before its flip; the game never sets it. Declared
+// in tests/support/test_only_hooks.h.
+static void (*frame_observer)(int frame, const ProgressBar* bar) = nullptr;
 
-void loading_screen_set_observer(LoadingFrameObserver observer)
+void loading_screen_set_observer(void (*observer)(int frame, const ProgressBar* bar))
 {
     frame_observer = observer;
 }

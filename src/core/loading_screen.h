@@ -40,8 +40,3 @@ bool progress_bar_list_free(ProgressBar* first);
 // Runs the loading screen to its end: 300 frames paced by the display's
 // flips. Returns the number of frames drawn.
 int loading_screen_run();
-
-// Called with each frame's number (from 1) and its bar just before the frame
-// is flipped; null for none. Lets a tool or test watch the screen fill.
-using LoadingFrameObserver = void (*)(int frame, const ProgressBar* bar);
-void loading_screen_set_observer(LoadingFrameObserver observer);

@@ -6,10 +6,6 @@
 #include "core/app.h"
 #include "core/input.h"
 #include "core/render_queue.h"
-#include "play/screen_logic.h"
-#include "ui/button.h"
-#include "ui/navigation.h"
-#include "ui/options_screen.h"
 
 void view_scale_to(int width, int height)
 {
@@ -67,14 +63,15 @@ void app_handle_input_event(const ALLEGRO_EVENT* event)
 bool app_update()
 {
     App* a = app_get();
-    buttons_update(on_button_event, a);
-    keys_dispatch(on_keyboard_input, a);
-    mouse_dispatch(on_mouse_input, a);
+    const AppHooks* game = app_hooks();
+    game->buttons_update(a);
+    keys_dispatch(game->on_keyboard_input, a);
+    mouse_dispatch(game->on_mouse_input, a);
     keys_clear_edges();
     mouse_clear_edges();
     if (a->quit)
         return false;
-    screen_update();
+    game->screen_update();
     return true;
 }
 
@@ -83,7 +80,7 @@ void app_redraw(float dt)
     App* a = app_get();
     al_clear_to_color(a->clear_color);
     render_frame();
-    if (fps_counter_enabled())
+    if (app_hooks()->fps_counter_enabled())
         al_draw_textf(a->text_font, blender_color(), 0, 570, 0, "fps: %.2f", 1.0 / (double)dt);
     al_flip_display();
 }

@@ -4,7 +4,6 @@
 
 #include "core/app.h"
 #include "core/loading_screen.h"
-#include "ui/button.h"
 
 RenderRequest* render_queue = nullptr;
 
@@ -118,7 +117,7 @@ void render_frame()
         blender_set(white);
         render_queue_pop(&render_queue);
     }
-    buttons_draw_all();
+    app_hooks()->buttons_draw_all();
     progress_bars_draw();
     draw_bitmap_at_mouse(app_get()->cursor);
 }

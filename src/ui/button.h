@@ -4,9 +4,8 @@
 // A button is an image from button_image_list with a caption centred on it.
 // It slides in from outside the 800x600 logical screen, reacts to the pointer
 // while it rests, and tells a handler when it was clicked and when a slide
-// reached its target. The per-update step (mouse test, hover and slide) is in
-// ui/button_input.h; buttons_update is declared here too because the main loop
-// calls it through this header.
+// reached its target. The per-update step (mouse test, hover and slide),
+// buttons_update, is in ui/button_input.h.
 #pragma once
 
 #include <allegro5/allegro.h>
@@ -163,10 +162,6 @@ void buttons_draw_all();
 // drawing with that button's image size and kept, never resized, until the
 // process ends; null before.
 ALLEGRO_BITMAP* button_canvas_get();
-
-// Once per update: mouse test, click events, hover and slide of every visible
-// button (ui/button_input.h).
-void buttons_update(ButtonHandler handler, App* app);
 
 // Walking button_list while handlers run. A watch marks the button being
 // visited; button_destroy moves every active watch past a button it

@@ -12,7 +12,6 @@ struct App;
 // which sends BUTTON_EVENT_ARRIVED. The handler may destroy any buttons, the
 // one it was called for included: no destroyed button is touched again and
 // every button after it still in the list is visited once.
-// (Declared in ui/button.h as well.)
 void buttons_update(ButtonHandler handler, App* app);
 
 // Reads the pointer and sets BUTTON_MOUSE_TESTED, and, as the pointer and the

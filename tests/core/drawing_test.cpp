@@ -10,6 +10,7 @@
 #include "core/loading_screen.h"
 #include "core/main_loop.h"
 #include "core/render_queue.h"
+#include "support/test_only_hooks.h"
 #include "support/test_support.h"
 
 namespace {

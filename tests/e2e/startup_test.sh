@@ -80,12 +80,15 @@ error_box_ok "$box"
 code=$(game_wait_exit 20)
 [ "$code" = 1 ] || fail "exit code $code for a broken font"
 
-echo "-- a missing image of the play world ends the game with 1 and no box"
-rm -rf "$WORK/data"
-data_copy images/spikes.png
-game_start
-code=$(game_wait_exit 20)
-[ "$code" = 1 ] || fail "exit code $code without spikes.png"
-xdotool search --name "^Error!\$" >/dev/null 2>&1 && fail "an error box was shown for a play-world image"
+echo "-- a failed scene or main-menu set-up ends the game with 1 and no box"
+for file in images/spikes.png buttons/button_n.png; do
+  echo "   without $file"
+  rm -rf "$WORK/data"
+  data_copy "$file"
+  game_start
+  code=$(game_wait_exit 20)
+  [ "$code" = 1 ] || fail "exit code $code without $file"
+  xdotool search --name "^Error!\$" >/dev/null 2>&1 && fail "an error box was shown without $file"
+done
 
 echo "PASS"

@@ -39,6 +39,8 @@ App* test_app()
     made = true;
     test_libraries_start();
     app = &record;
+    // The core reaches the game through the same hooks as at start-up.
+    app_hooks_install(&game_hooks);
     bool ok = false;
     test_in_dir(KESTOVAR_DATA_DIR, [&] { ok = app_init(); });
     if (!ok) {
