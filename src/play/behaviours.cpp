@@ -2,10 +2,9 @@
 
 #include <chipmunk/chipmunk.h>
 
-#include <cstring>
-
 #include "core/entity.h"
 #include "core/render_queue.h"
+#include "play/obstacle_kinds.h"
 #include "play/obstacles.h"
 #include "play/physics.h"
 #include "play/player.h"
@@ -22,19 +21,19 @@ static BitmapEntry* frame_named(Entity* entity, const char* name)
     return frame_list_find(&entity->frames, name);
 }
 
-// Step 1 of every update: the velocity of the next step, set anew.
+// The velocity of the next step, set anew every update.
 static void obstacle_set_velocity(Entity* entity, float dy)
 {
     cpBodySetVelocity(cpShapeGetBody(entity->shape), cpv(-OBSTACLE_SPEED, dy));
 }
 
-// Step 3: the current frame where the last update left the entity.
+// The current frame, drawn where the last update left the entity.
 static void obstacle_queue(Entity* entity)
 {
     queue_frame(entity->frame, entity->x, entity->y);
 }
 
-// Step 5: the current frame centred on the body.
+// The entity placed with its current frame centred on the body.
 static void obstacle_place(Entity* entity)
 {
     cpVect p = cpBodyGetPosition(cpShapeGetBody(entity->shape));
@@ -42,8 +41,8 @@ static void obstacle_place(Entity* entity)
     entity->y = (float)p.y - entity->frame->height / 2;
 }
 
-// Step 6: gone once its frame lies wholly left of the screen. True when the
-// obstacle was removed.
+// Gone once its frame lies wholly left of the screen. True when the obstacle
+// was removed.
 static bool obstacle_leave_if_off_screen(Entity* entity)
 {
     if (entity->x + entity->frame->width > 0)
@@ -219,26 +218,6 @@ void plant_update(Entity* entity)
     obstacle_leave_if_off_screen(entity);
 }
 
-namespace {
-
-struct Behaviour {
-    const char* kind;
-    void (*update)(Entity*);
-};
-
-const Behaviour BEHAVIOURS[] = {
-    {"AMEAN", amean_update},
-    {"BRICK_WALL", brick_wall_update},
-    {"CLAMP", clamp_update},
-    {"STEEL_WALL", steel_wall_update},
-    {"FLYING_FIST", flying_fist_update},
-    {"SPIKES", spikes_update},
-    {"RAW", raw_update},
-    {"PLANT", plant_update},
-};
-
-} // namespace
-
 void shape_update_dispatch(cpShape* shape, void* data)
 {
     (void)data;
@@ -252,14 +231,9 @@ void shape_update_dispatch(cpShape* shape, void* data)
         return;
     case COLLISION_OBSTACLE: {
         Entity* entity = static_cast<Entity*>(cpShapeGetUserData(shape));
-        if (entity->name == nullptr || entity->frame == nullptr || entity->shape != shape)
-            return;
-        for (const Behaviour& b : BEHAVIOURS) {
-            if (std::strcmp(entity->name, b.kind) == 0) {
-                b.update(entity);
-                return;
-            }
-        }
+        const ObstacleKind* kind = obstacle_kind_of(shape);
+        if (kind != nullptr && entity->frame != nullptr && entity->shape == shape)
+            kind->update(entity);
         return;
     }
     default:

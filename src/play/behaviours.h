@@ -21,12 +21,13 @@ constexpr int BRICK_WALL_POINTS = 2;
 
 // The visitor of the moving shapes (a cpSpaceShapeIteratorFunc; data is not
 // read): the figure's box runs player_update, an obstacle's box the
-// behaviour of its kind. Shapes without a body or user data, static shapes
-// and obstacles of no known kind are left alone.
+// behaviour in its kind's row. Shapes without a body or user data, static
+// shapes and boxes that obstacle_spawn did not make are left alone.
 void shape_update_dispatch(cpShape* shape, void* data);
 
-// One update of an obstacle of that kind. Each may remove the obstacle,
-// which frees the entity; it is not touched again after that.
+// One update of an obstacle of that kind, named in the kind's row. Each may
+// remove the obstacle, which frees the entity; it is not touched again after
+// that.
 void amean_update(Entity* entity);
 void brick_wall_update(Entity* entity);
 void clamp_update(Entity* entity);

@@ -3,23 +3,19 @@
 #include <cstring>
 
 #include "core/entity.h"
+#include "play/obstacle_kinds.h"
 #include "play/obstacles.h"
 #include "play/physics.h"
 #include "play/screen_logic.h"
 
-// A wall whose top is above these lines stands high: the figure slides under
-// it. Lower walls are jumped onto.
-constexpr float BRICK_WALL_HIGH_BELOW = 405.0f;
-constexpr float STEEL_WALL_HIGH_BELOW = 385.0f;
+// A wall stands high, and the figure slides under it, while its top is
+// less than 5 pixels below its high spawn position; lower walls are jumped
+// onto.
+constexpr float WALL_HIGH_TOLERANCE = 5.0f;
 
 static bool named(const void* data, const char* name)
 {
     return data != nullptr && std::strcmp(static_cast<const char*>(data), name) == 0;
-}
-
-static bool name_is(const Entity* entity, const char* name)
-{
-    return entity->name != nullptr && std::strcmp(entity->name, name) == 0;
 }
 
 static void register_hit(cpSpace* space, cpShape* obstacle_shape)
@@ -35,9 +31,9 @@ static void register_kill(cpSpace* space, cpShape* obstacle_shape)
 // A wall passed under when it stands high and the figure slides; one stood
 // on when it stands low and the figure's bottom is at or above its top.
 static cpBool wall_touched(cpSpace* space, cpShape* wall_shape, const Entity* player, const Entity* wall,
-                           float high_below)
+                           const ObstacleKind& kind)
 {
-    if (wall->y < high_below) {
+    if (wall->y < *kind.high_spawn_y + WALL_HIGH_TOLERANCE) {
         if (player->flags & PLAYER_SLIDE)
             return cpFalse;
         register_hit(space, wall_shape);
@@ -61,32 +57,32 @@ cpBool on_player_obstacle_begin(cpArbiter* arbiter, cpSpace* space, cpDataPointe
     if (player->flags & PLAYER_BLINK)
         return cpFalse;
 
-    if (name_is(obstacle, "BRICK_WALL"))
-        return wall_touched(space, obstacle_shape, player, obstacle, BRICK_WALL_HIGH_BELOW);
-    if (name_is(obstacle, "CLAMP")) {
+    const ObstacleKind* kind = obstacle_kind_of(obstacle_shape);
+    // A box that no spawn gave a kind falls to an attack.
+    switch (kind != nullptr ? kind->contact : ObstacleContact::DEFEATABLE) {
+    case ObstacleContact::WALL:
+        return wall_touched(space, obstacle_shape, player, obstacle, *kind);
+    case ObstacleContact::CLAMP:
         if (player->flags & PLAYER_SLIDE)
             return cpFalse;
         entity_set_flags(obstacle, CLAMP_CLOSED);
         register_hit(space, obstacle_shape);
         return cpTrue;
-    }
-    if (name_is(obstacle, "STEEL_WALL"))
-        return wall_touched(space, obstacle_shape, player, obstacle, STEEL_WALL_HIGH_BELOW);
-    if (name_is(obstacle, "FLYING_FIST")) {
-        // Sliding under a fist costs nothing, but it still pushes.
+    case ObstacleContact::PUSH:
+        // Sliding under it costs nothing, but it still pushes.
         if (!(player->flags & PLAYER_SLIDE))
             register_hit(space, obstacle_shape);
         return cpTrue;
-    }
-    if (name_is(obstacle, "SPIKES")) {
+    case ObstacleContact::HIT:
         register_hit(space, obstacle_shape);
         return cpTrue;
+    case ObstacleContact::DEFEATABLE:
+        if (player->flags & PLAYER_ATTACK)
+            register_kill(space, obstacle_shape);
+        else
+            register_hit(space, obstacle_shape);
+        return cpTrue;
     }
-    // AMEAN, RAW and PLANT fall to an attack.
-    if (player->flags & PLAYER_ATTACK)
-        register_kill(space, obstacle_shape);
-    else
-        register_hit(space, obstacle_shape);
     return cpTrue;
 }
 
@@ -120,15 +116,12 @@ void on_obstacle_killed(cpSpace* space, void* key, void* data)
 {
     (void)space;
     (void)data;
-    Entity* obstacle = static_cast<Entity*>(cpShapeGetUserData(static_cast<cpShape*>(key)));
+    cpShape* shape = static_cast<cpShape*>(key);
+    Entity* obstacle = static_cast<Entity*>(cpShapeGetUserData(shape));
     if (obstacle == nullptr)
         return;
-    if (name_is(obstacle, "AMEAN"))
-        score += AMEAN_POINTS;
-    else if (name_is(obstacle, "PLANT"))
-        score += PLANT_POINTS;
-    else if (name_is(obstacle, "RAW"))
-        score += RAW_POINTS;
+    if (const ObstacleKind* kind = obstacle_kind_of(shape))
+        score += kind->points;
     obstacle_destroy(obstacle);
 }
 

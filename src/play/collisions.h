@@ -8,13 +8,9 @@
 
 #include <chipmunk/chipmunk.h>
 
-// Points for a defeated obstacle.
-constexpr int AMEAN_POINTS = 2;
-constexpr int PLANT_POINTS = 6;
-constexpr int RAW_POINTS = 10;
-
-// The figure against an obstacle: 1 to process the contact, 0 to ignore
-// the pair until the two shapes have separated.
+// The figure against an obstacle, as the contact rule of the obstacle's
+// kind says: 1 to process the contact, 0 to ignore the pair until the two
+// shapes have separated.
 cpBool on_player_obstacle_begin(cpArbiter* arbiter, cpSpace* space, cpDataPointer data);
 
 // A boundary segment against the figure or an obstacle: the floor and the
@@ -25,7 +21,8 @@ cpBool on_static_begin(cpArbiter* arbiter, cpSpace* space, cpDataPointer data);
 // Post-step actions; key is the obstacle's shape, data is not read.
 // One life less and the figure dead.
 void on_player_hit(cpSpace* space, void* key, void* data);
-// The obstacle's points added to the score and the obstacle removed.
+// The points of the obstacle's kind added to the score and the obstacle
+// removed.
 void on_obstacle_killed(cpSpace* space, void* key, void* data);
 
 // Callbacks that accept a contact or do nothing; their arguments are not

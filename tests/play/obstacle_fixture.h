@@ -132,8 +132,9 @@ inline std::vector<QueuedDrawing> queue_take()
     return out;
 }
 
-// A clean play world for every case: no figure, no obstacles, an empty
-// render queue, the game values at their start and the handlers registered.
+// A clean play world for every case: no figure, no obstacles, the spawner
+// rolling, an empty render queue, the game values at their start and the
+// handlers registered.
 class PlayWorld : public ::testing::Test {
 protected:
     cpSpace* space = nullptr;
@@ -154,7 +155,7 @@ protected:
 
     void clean()
     {
-        obstacles_destroy_all();
+        spawner_reset();
         test_player_remove();
         render_queue_free(render_queue);
         lives = 3;

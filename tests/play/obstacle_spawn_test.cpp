@@ -15,16 +15,6 @@
 
 namespace {
 
-// Lets a cooldown left by an earlier case run out.
-void spawner_until_rolling()
-{
-    bool saved = run_started;
-    run_started = false;
-    for (int i = 0; i <= SPAWN_COOLDOWN_FRAMES && !spawner_call_draws(); ++i) {
-    }
-    run_started = saved;
-}
-
 int obstacles_counted()
 {
     int total = 0;
@@ -130,6 +120,27 @@ TEST_F(ObstacleSpawn, EveryKindStartsBeyondTheRightEdgeWithItsFirstFrame)
     }
 }
 
+// Whatever row the kind table gains, its frames come from the registry and
+// its obstacles carry that row from their spawn.
+TEST_F(ObstacleSpawn, EveryRowOfTheKindTableSpawnsWithItsRow)
+{
+    for (const ObstacleKind& row : OBSTACLE_KINDS) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> listed(row.frames, row.frames + row.frame_count);
+        for (const std::string& frame : listed)
+            EXPECT_NE(bitmap_registry_find(frame.c_str()), nullptr) << frame << " is not in the registry";
+        Entity* e = obstacle_spawn(row.name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(obstacle_kind_of(e->shape), &row);
+        EXPECT_EQ(obstacle_kind_index(row.name), (int)(&row - OBSTACLE_KINDS));
+        std::vector<std::string> frames;
+        clist::for_each(e->frames, [&](BitmapEntry* b) { frames.push_back(b->name); });
+        EXPECT_EQ(frames, listed);
+        EXPECT_EQ(frame_name(e), row.first_frame);
+    }
+    EXPECT_EQ(obstacles_counted(), OBSTACLE_KIND_COUNT);
+}
+
 TEST_F(ObstacleSpawn, WallsStandAtOneOfTheirTwoHeights)
 {
     for (const char* kind : {"BRICK_WALL", "STEEL_WALL"}) {
@@ -204,7 +215,6 @@ TEST_F(ObstacleSpawn, UnknownNamesSpawnNothingAndAreStillRemoved)
 
 TEST_F(ObstacleSpawn, NothingSpawnsBeforeTheRunHasStarted)
 {
-    spawner_until_rolling();
     run_started = false;
     // At about one hit in 120 frames, a missing check would spawn here
     // for certain.
@@ -217,7 +227,6 @@ TEST_F(ObstacleSpawn, NothingSpawnsBeforeTheRunHasStarted)
 
 TEST_F(ObstacleSpawn, ASpawnIsFollowedBy120FramesWithoutADraw)
 {
-    spawner_until_rolling();
     run_started = true;
     int frame = 0;
     while (obstacles_counted() == 0 && frame < 200000) {
@@ -235,7 +244,6 @@ TEST_F(ObstacleSpawn, ASpawnIsFollowedBy120FramesWithoutADraw)
 // turns up, the rarest ("CLAMP", 1 in 5000) included.
 TEST_F(ObstacleSpawn, TheSpawnerMakesEveryKindAtTheRightEdge)
 {
-    spawner_until_rolling();
     run_started = true;
     std::set<std::string> kinds;
     for (int frame = 0; frame < 2000000 && kinds.size() < 8; ++frame) {
