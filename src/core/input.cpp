@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/main_loop.h"
+
 unsigned char key_states[256];
 MouseState mouse_state;
 
@@ -91,4 +93,20 @@ void mouse_clear_edges()
 int mouse_dispatch(InputHandler handler, App* app)
 {
     return handler(&mouse_state, app);
+}
+
+void mouse_to_logical(int window_x, int window_y, float* x, float* y)
+{
+    float sx, sy;
+    view_scale_factors(&sx, &sy);
+    // A window shrunk to nothing keeps the position as it is.
+    *x = sx > 0 ? (float)window_x / sx : (float)window_x;
+    *y = sy > 0 ? (float)window_y / sy : (float)window_y;
+}
+
+void mouse_pointer_logical(float* x, float* y)
+{
+    ALLEGRO_MOUSE_STATE state;
+    al_get_mouse_state(&state);
+    mouse_to_logical(state.x, state.y, x, y);
 }

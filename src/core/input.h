@@ -10,6 +10,8 @@ constexpr unsigned char KEY_HELD = 1;
 constexpr unsigned char KEY_PRESSED = 2;
 constexpr unsigned char KEY_REPEATED = 4;
 
+// x, y and their changes are in window pixels, as the movement events give
+// them; the position on the logical screen is mouse_pointer_logical's.
 struct MouseState {
     uint32_t buttons; // two bits per button b: held at 2(b-1), pressed at 2(b-1)+1
     int x;
@@ -41,6 +43,16 @@ void mouse_on_button_up(const ALLEGRO_EVENT* event);
 void mouse_on_axes(const ALLEGRO_EVENT* event);
 void mouse_clear_edges();
 int mouse_dispatch(InputHandler handler, App* app);
+
+// The game library reports the pointer in window pixels; the game uses it on
+// the logical screen, divided on each axis by the view's scale
+// (view_scale_factors), so that the drawn cursor, the buttons and the
+// brick-wall click all meet the system's pointer in a window of any size.
+// The scale is read when the pointer is, so a resize takes effect at once.
+void mouse_to_logical(int window_x, int window_y, float* x, float* y);
+// The game library's pointer now, on the logical screen: where the tip of
+// the drawn cursor is.
+void mouse_pointer_logical(float* x, float* y);
 
 // Bit helpers for button b (1 primary, 2 secondary, 3 middle).
 inline uint32_t mouse_held_bit(int b) { return 1u << (2 * (b - 1)); }

@@ -7,11 +7,23 @@
 #include "core/input.h"
 #include "core/render_queue.h"
 
-void view_scale_to(int width, int height)
+// The factors that map a width x height logical area onto the current display.
+static void view_factors(int width, int height, float* sx, float* sy)
 {
     ALLEGRO_DISPLAY* display = al_get_current_display();
-    float sx = (float)al_get_display_width(display) / (float)width;
-    float sy = (float)al_get_display_height(display) / (float)height;
+    *sx = display != nullptr ? (float)al_get_display_width(display) / (float)width : 1;
+    *sy = display != nullptr ? (float)al_get_display_height(display) / (float)height : 1;
+}
+
+void view_scale_factors(float* sx, float* sy)
+{
+    view_factors(LOGICAL_WIDTH, LOGICAL_HEIGHT, sx, sy);
+}
+
+void view_scale_to(int width, int height)
+{
+    float sx, sy;
+    view_factors(width, height, &sx, &sy);
     ALLEGRO_TRANSFORM t;
     al_identity_transform(&t);
     al_scale_transform(&t, sx, sy);

@@ -27,3 +27,8 @@ void app_redraw(float dt);
 // the current display's size (one factor per axis).
 void view_scale_to(int width, int height);
 void view_scale_identity();
+
+// The factors of the view's scaling of the logical screen onto the current
+// display, one per axis (1 and 1 in an 800x600 window). They follow the
+// display's acknowledged size, as every view_scale_to does.
+void view_scale_factors(float* sx, float* sy);

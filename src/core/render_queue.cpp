@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/app.h"
+#include "core/input.h"
 #include "core/loading_screen.h"
 
 RenderRequest* render_queue = nullptr;
@@ -99,9 +100,9 @@ bool render_queue_free(RenderRequest* first)
 
 void draw_bitmap_at_mouse(ALLEGRO_BITMAP* bitmap)
 {
-    ALLEGRO_MOUSE_STATE state;
-    al_get_mouse_state(&state);
-    blender_draw_bitmap(bitmap, (float)state.x, (float)state.y, 0);
+    float x, y;
+    mouse_pointer_logical(&x, &y);
+    blender_draw_bitmap(bitmap, x, y, 0);
 }
 
 void render_frame()

@@ -3,6 +3,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include "core/entity.h"
+#include "core/input.h"
 #include "core/render_queue.h"
 #include "play/obstacle_kinds.h"
 #include "play/obstacles.h"
@@ -91,13 +92,11 @@ void brick_wall_update(Entity* entity)
     obstacle_place(entity);
 
     // A press of this update (or of the pause screen before it) waits here;
-    // the pointer is taken where it is now, in window pixels, as the cursor
-    // is drawn.
+    // the pointer is taken where it is now, on the logical screen, where the
+    // cursor is drawn.
     if (entity->flags & BRICK_WALL_CLICKED) {
-        ALLEGRO_MOUSE_STATE mouse;
-        al_get_mouse_state(&mouse);
-        float px = (float)mouse.x;
-        float py = (float)mouse.y;
+        float px, py;
+        mouse_pointer_logical(&px, &py);
         if (px >= entity->x && px <= entity->x + entity->frame->width && py >= entity->y &&
             py <= entity->y + entity->frame->height) {
             obstacle_destroy(entity);

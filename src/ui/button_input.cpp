@@ -1,5 +1,9 @@
 #include "ui/button_input.h"
 
+#include <cmath>
+
+#include "core/input.h"
+
 // The press latch, shared by all buttons: where the pointer was when the
 // first test with the left button down saw it, kept until the next press.
 static bool mouse_press_latched = false;
@@ -41,15 +45,22 @@ void button_test_mouse(Button* button)
     ButtonPointer p = pointer_source();
     button_set_flags(button, BUTTON_MOUSE_TESTED);
 
+    // The pointer on the logical screen, where the cursor is drawn, to the
+    // whole logical pixel it lies in.
+    float lx, ly;
+    mouse_to_logical(p.x, p.y, &lx, &ly);
+    int px = (int)std::floor(lx);
+    int py = (int)std::floor(ly);
+
     if (p.left_down && !mouse_press_latched) {
-        mouse_press_x = p.x;
-        mouse_press_y = p.y;
+        mouse_press_x = px;
+        mouse_press_y = py;
         mouse_press_latched = true;
     }
     if (!p.left_down)
         mouse_press_latched = false;
 
-    bool on_button = button_contains_xy(p.x, p.y, button);
+    bool on_button = button_contains_xy(px, py, button);
     if (button_contains_xy(mouse_press_x, mouse_press_y, button)) {
         if (on_button)
             button_set_flags(button, BUTTON_HOVERED);

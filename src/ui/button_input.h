@@ -17,8 +17,9 @@ void buttons_update(ButtonHandler handler, App* app);
 // Reads the pointer and sets BUTTON_MOUSE_TESTED, and, as the pointer and the
 // shared press latch say, BUTTON_HOVERED, BUTTON_PRESSED and BUTTON_CLICKED.
 // A press counts for a button only when it began on it (the point where the
-// first test with the left button down saw the pointer); the pointer is used
-// in window pixels, unconverted, as the drawn cursor is.
+// first test with the left button down saw the pointer). The pointer is
+// taken on the logical screen (mouse_to_logical), where the cursor is drawn,
+// so the press point is a logical position too.
 void button_test_mouse(Button* button);
 
 // Opaque tint and the hover style's movement while hovered; otherwise the
@@ -30,7 +31,8 @@ void button_animate_hover(Button* button);
 // and rests in SLIDE_DONE (unless the handler destroyed the button).
 void button_animate_slide(Button* button, int slide_mode, float slide_target, ButtonHandler handler, App* app);
 
-// The pointer as the mouse test sees it: window pixels and the left button.
+// The pointer as a source gives it: window pixels and the left button. The
+// mouse test converts the position to the logical screen.
 struct ButtonPointer {
     int x;
     int y;
@@ -45,5 +47,5 @@ ButtonPointer button_pointer_from_mouse();
 ButtonPointerSource button_pointer_source_set(ButtonPointerSource source);
 
 // Whether a press of the left button is latched; *x and *y (either may be
-// null) get the press point, which is kept after the release.
+// null) get the press point (logical), which is kept after the release.
 bool button_press_latched(int* x, int* y);

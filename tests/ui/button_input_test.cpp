@@ -4,13 +4,11 @@
 #include <allegro5/allegro.h>
 
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "button_test_support.h"
-#include "core/main_loop.h"
 
 using namespace button_testing;
 
@@ -510,42 +508,5 @@ INSTANTIATE_TEST_SUITE_P(
                       DestroyCase{"earlier_self_and_later", 2, false, {0, 2, 3, 4}},
                       DestroyCase{"everything", 2, true, {0, 1, 2, 3, 4}}),
     [](const ::testing::TestParamInfo<DestroyCase>& info) { return std::string(info.param.what); });
-
-// The real pointer -------------------------------------------------------------
-
-// Puts the system's pointer at a window position and waits until the game
-// library has seen it there.
-
-TEST_F(ButtonInputTest, GameLibraryPointerIsUsedInWindowPixelsUnconverted)
-{
-    button_pointer_source_set(nullptr);
-    if (!test_pointer_warp(100, 100))
-        GTEST_SKIP() << "the pointer does not reach this window (another window on top?)";
-    ButtonPointer p = button_pointer_from_mouse();
-    EXPECT_EQ(p.x, 100);
-    EXPECT_EQ(p.y, 100);
-
-    int w0 = al_get_display_width(app->display), h0 = al_get_display_height(app->display);
-    al_resize_display(app->display, 1000, 750);  // the view scale becomes 1.25
-    al_set_target_backbuffer(app->display);
-    view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
-    bool resized = al_get_display_width(app->display) == 1000;
-    if (resized)
-        resized = test_pointer_warp(100, 100);
-
-    // On (100, 100) as a logical position, but not on its logical
-    // equivalent (80, 80) in the larger window; the other one the reverse.
-    Button* unconverted = rest("AT_WINDOW_PIXELS", 90, 90);
-    Button* converted = rest("AT_LOGICAL_PIXELS", -110, 30);
-    update();
-    EXPECT_TRUE(unconverted->flags & BUTTON_HOVERED);
-    EXPECT_FALSE(converted->flags & BUTTON_HOVERED);
-    if (!resized)
-        std::printf("window not resized: only the 800x600 case was checked\n");
-
-    al_resize_display(app->display, w0, h0);
-    al_set_target_backbuffer(app->display);
-    view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
-}
 
 } // namespace

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The fullscreen window under a real window manager (openbox) on a screen of
+# 1920x1080: OPTIONS -> FULLSCREEN fills the screen, the buttons are clicked
+# where they are drawn in the stretched picture, WINDOWED brings the 800x600
+# window back, and the window manager's close request ends the game with 0.
+source "$E2E_LIB"
+
+SCREEN_W=1920
+SCREEN_H=1080
+
+# A private X server of that size with openbox managing it.
+display_no=$((300 + RANDOM % 200))
+while [ -e "/tmp/.X${display_no}-lock" ]; do display_no=$((display_no + 1)); done
+Xvfb ":${display_no}" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp >/dev/null 2>&1 &
+XVFB_PID=$!
+WM_PID=""
+stop_servers() {
+  cleanup
+  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
+  kill "$XVFB_PID" 2>/dev/null
+}
+trap stop_servers EXIT
+export DISPLAY=":${display_no}"
+wait_until 20 xdpyinfo >/dev/null 2>&1 || fail "the X server did not start"
+openbox >/dev/null 2>&1 &
+WM_PID=$!
+wm_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+wait_until 20 wm_running || fail "openbox did not start"
+
+# The window's size as the X server has it now.
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  echo "${WIDTH}x${HEIGHT}"
+}
+
+fullscreen_state() {
+  xprop -id "$WIN" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN
+}
+
+is_fullscreen() {
+  fullscreen_state && [ "$(geometry)" = "${SCREEN_W}x${SCREEN_H}" ]
+}
+
+is_windowed() {
+  ! fullscreen_state && [ "$(geometry)" = "800x600" ]
+}
+
+# A screenshot of the window shrunk to the 800x600 picture, so that the
+# probes of the picture work in any window size.
+shot_picture() {
+  shot "$1" && mogrify -resize '800x600!' "$SHOTS/$1.png"
+}
+
+# Clicks at a position of the 800x600 picture, at the window position where
+# it is drawn in the window's current size.
+click_picture() {
+  local size w h
+  size=$(geometry)
+  w=${size%x*}
+  h=${size#*x}
+  click_at $(($1 * w / 800)) $(($2 * h / 600))
+}
+
+# After a click: the pointer waits a moment, then goes to the window's
+# bottom-right corner, away from every button.
+park_corner() {
+  local size
+  sleep 0.3
+  size=$(geometry)
+  move_to $((${size%x*} - 3)) $((${size#*x} - 3))
+}
+
+options_shown() {
+  shot_picture "$1" && menu_button_at 263 180 "$1" && menu_button_at 263 280 "$1" && ground_button_at 50 530 "$1"
+}
+
+menu_shown() {
+  shot_picture "$1" || return 1
+  local y
+  for y in 155 230 305 380 455; do
+    menu_button_at 263 "$y" "$1" || return 1
+  done
+}
+
+echo "-- the 800x600 window comes up with the menu under the window manager"
+data_copy
+game_start
+game_window 30
+park_corner
+wait_until 30 is_windowed || fail "the window is $(geometry), not 800x600"
+wait_until 30 menu_shown menu || fail "the menu did not come to rest"
+
+echo "-- OPTIONS, then FULLSCREEN fills the screen"
+click_picture 400 305
+park_corner
+wait_until 20 options_shown options || fail "no options screen"
+click_picture 400 180
+park_corner
+wait_until 30 is_fullscreen || fail "not fullscreen: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
+wait_until 20 options_shown options-fullscreen || fail "no options screen in the fullscreen window"
+
+echo "-- in fullscreen, BACK and then the menu's OPTIONS are clicked where they are drawn"
+click_picture 190 530
+park_corner
+wait_until 20 menu_shown menu-fullscreen || fail "BACK in the fullscreen window did not bring the menu"
+click_picture 400 305
+park_corner
+wait_until 20 options_shown options-again || fail "OPTIONS in the fullscreen window did not open the options"
+
+echo "-- WINDOWED, at its drawn place, brings back the 800x600 window"
+click_picture 400 180
+park_corner
+wait_until 30 is_windowed || fail "not back to 800x600: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
+wait_until 20 options_shown options-windowed || fail "no options screen after WINDOWED"
+
+echo "-- the window manager's close request ends the game with 0"
+close_window
+code=$(game_wait_exit 30)
+[ "$code" = 0 ] || fail "exit code $code after the close request"
+echo "PASS"

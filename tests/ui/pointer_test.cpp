@@ -1,0 +1,287 @@
+// The pointer where the player sees it, in windows of several sizes: the
+// system's pointer at the window position where something is drawn is where
+// the drawn cursor's tip is, hovers and clicks the button drawn there and
+// smashes the brick wall drawn there; every corner of the picture can be
+// reached. The window is really resized and the resize goes through the
+// game's own event handling.
+
+#include <allegro5/allegro.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "button_test_support.h"
+#include "core/input.h"
+#include "core/main_loop.h"
+#include "play/behaviours.h"
+#include "play/obstacle_fixture.h"
+#include "ui/navigation.h"
+
+using namespace button_testing;
+
+namespace {
+
+struct WindowSize {
+    int w, h;
+};
+
+void PrintTo(const WindowSize& s, std::ostream* os)
+{
+    *os << s.w << "x" << s.h;
+}
+
+class PointerInWindow : public ButtonFixture, public ::testing::WithParamInterface<WindowSize> {
+protected:
+    int w0 = 0, h0 = 0, x0 = 0, y0 = 0;
+
+    void SetUp() override
+    {
+        ButtonFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        w0 = al_get_display_width(app->display);
+        h0 = al_get_display_height(app->display);
+        al_get_window_position(app->display, &x0, &y0);
+        al_set_window_position(app->display, 0, 0);
+        window_resize(GetParam().w, GetParam().h);
+    }
+
+    void TearDown() override
+    {
+        window_resize(w0, h0);
+        al_set_window_position(app->display, x0, y0);
+        ButtonFixture::TearDown();
+    }
+
+    // Resizes the real window and hands the resize to the game as the main
+    // loop does.
+    void window_resize(int w, int h)
+    {
+        if (al_get_display_width(app->display) != w || al_get_display_height(app->display) != h)
+            ASSERT_TRUE(al_resize_display(app->display, w, h));
+        ALLEGRO_EVENT resize{};
+        resize.display.type = ALLEGRO_EVENT_DISPLAY_RESIZE;
+        resize.display.source = app->display;
+        resize.display.width = w;
+        resize.display.height = h;
+        app_handle_input_event(&resize);
+        // The drawing library takes the window's new size at the next flip,
+        // as the game's own redraws give it.
+        al_flip_display();
+        ASSERT_EQ(al_get_display_width(app->display), w);
+        ASSERT_EQ(al_get_display_height(app->display), h);
+    }
+
+    // Puts the system's pointer at window position (x, y). A point that lies
+    // beyond the screen is brought onto it by moving the window first.
+    bool pointer_at(int x, int y)
+    {
+        ALLEGRO_MONITOR_INFO screen;
+        if (!al_get_monitor_info(0, &screen))
+            return false;
+        int sw = screen.x2 - screen.x1, sh = screen.y2 - screen.y1;
+        int wx = x < sw ? 0 : sw - 1 - x;
+        int wy = y < sh ? 0 : sh - 1 - y;
+        al_set_window_position(app->display, wx, wy);
+        return test_pointer_warp(x, y);
+    }
+
+    // The window position at which a logical position is drawn.
+    static int window_x(float x)
+    {
+        float sx, sy;
+        view_scale_factors(&sx, &sy);
+        return (int)std::lround(x * sx);
+    }
+    static int window_y(float y)
+    {
+        float sx, sy;
+        view_scale_factors(&sx, &sy);
+        return (int)std::lround(y * sy);
+    }
+};
+
+// The cursor is light with a dark inside; on black its tip is bright.
+bool lit(ALLEGRO_COLOR c)
+{
+    return c.r > 0.3f || c.g > 0.3f || c.b > 0.3f;
+}
+
+TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
+{
+    const WindowSize s = GetParam();
+    // A black picture with nothing but the cursor on it.
+    ALLEGRO_BITMAP* black = al_create_bitmap(LOGICAL_WIDTH, LOGICAL_HEIGHT);
+    ASSERT_NE(black, nullptr);
+    al_set_target_bitmap(black);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    al_set_target_backbuffer(app->display);
+    view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
+
+    const int px = s.w * 3 / 8, py = s.h * 5 / 12;
+    ASSERT_TRUE(pointer_at(px, py)) << "the pointer does not reach the window";
+    render_queue_push(black, 0, 0, 0, al_map_rgba(255, 255, 255, 255), nullptr);
+    render_frame();
+
+    // The cursor's top-left (its tip) is the first lit pixel around the
+    // pointer.
+    const int reach = 60;
+    ALLEGRO_BITMAP* back = al_get_backbuffer(app->display);
+    al_lock_bitmap(back, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
+    int left = -1, top = -1;
+    for (int y = py - reach; y <= py + reach; ++y)
+        for (int x = px - reach; x <= px + reach; ++x)
+            if (lit(al_get_pixel(back, x, y))) {
+                left = left < 0 || x < left ? x : left;
+                top = top < 0 || y < top ? y : top;
+            }
+    al_unlock_bitmap(back);
+    al_destroy_bitmap(black);
+
+    ASSERT_GE(left, 0) << "no cursor drawn within " << reach << " px of the pointer at (" << px << ", " << py << ")";
+    EXPECT_NEAR(left, px, 1);
+    EXPECT_NEAR(top, py, 1);
+}
+
+TEST_P(PointerInWindow, EveryCornerOfThePictureIsReachable)
+{
+    const WindowSize s = GetParam();
+    struct Corner {
+        int x, y;          // window pixel
+        bool right, bottom;
+    } corners[] = {{0, 0, false, false}, {s.w - 1, 0, true, false}, {0, s.h - 1, false, true},
+                   {s.w - 1, s.h - 1, true, true}};
+    // The last window pixel of a row or column covers the picture's last
+    // logical pixel: at most one logical pixel, or one window pixel's worth
+    // in a window smaller than the picture, from the picture's edge.
+    const float reach_x = std::fmax(1.0f, (float)LOGICAL_WIDTH / (float)s.w);
+    const float reach_y = std::fmax(1.0f, (float)LOGICAL_HEIGHT / (float)s.h);
+    for (const Corner& c : corners) {
+        SCOPED_TRACE("window corner (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
+        ASSERT_TRUE(pointer_at(c.x, c.y)) << "the pointer does not reach the window";
+        float x, y;
+        mouse_pointer_logical(&x, &y);
+        if (c.right) {
+            EXPECT_LT(x, LOGICAL_WIDTH);
+            EXPECT_GE(x, LOGICAL_WIDTH - reach_x);
+        } else {
+            EXPECT_EQ(x, 0);
+        }
+        if (c.bottom) {
+            EXPECT_LT(y, LOGICAL_HEIGHT);
+            EXPECT_GE(y, LOGICAL_HEIGHT - reach_y);
+        } else {
+            EXPECT_EQ(y, 0);
+        }
+    }
+}
+
+TEST_P(PointerInWindow, TheButtonDrawnUnderThePointerIsHoveredAndClicked)
+{
+    // Where the menu buttons rest, and where "CLEAR" rests at the bottom
+    // right (x 475 to 675 with the test image).
+    struct Place {
+        const char* name;
+        float x, y;
+    } places[] = {{"MENU", 263, 155}, {"CLEAR", 475, 500}};
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        clear_buttons();
+        events.clear();
+        Button* b = rest(place.name, place.x, place.y);
+        ASSERT_NE(b, nullptr);
+
+        // The button is drawn where the conversion says.
+        const int mid_x = window_x(place.x + TEST_IMAGE_W / 2.0f);
+        const int mid_y = window_y(place.y + TEST_IMAGE_H / 4.0f); // the red upper half
+        al_set_target_backbuffer(app->display);
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        draw();
+        unsigned char r, g, bl;
+        al_unmap_rgb(al_get_pixel(al_get_backbuffer(app->display), mid_x, mid_y), &r, &g, &bl);
+        EXPECT_GT(r, 15) << "the button is not drawn at (" << mid_x << ", " << mid_y << ")";
+
+        // The system's pointer there hovers it.
+        button_pointer_source_set(nullptr);
+        ASSERT_TRUE(pointer_at(mid_x, mid_y)) << "the pointer does not reach the window";
+        update();
+        EXPECT_TRUE(b->flags & BUTTON_HOVERED) << "the system's pointer on the drawn button";
+        draw();
+
+        // Just left of its drawn left edge it is not hovered.
+        ASSERT_TRUE(pointer_at(window_x(place.x) - 2, mid_y));
+        update();
+        EXPECT_FALSE(b->flags & BUTTON_HOVERED) << "the system's pointer beside the drawn button";
+        draw();
+
+        // A press and a release there, in window pixels, click it once.
+        button_pointer_source_set(read_scripted_pointer);
+        move_pointer(mid_x, mid_y, true);
+        update();
+        draw();
+        move_pointer(mid_x, mid_y, false);
+        update();
+        EXPECT_EQ(count_events(BUTTON_EVENT_CLICKED), 1);
+        draw();
+        move_pointer(-1000, -1000, false);
+        update();
+    }
+}
+
+TEST_P(PointerInWindow, AClickWhereABrickWallIsDrawnSmashesIt)
+{
+    cpSpace* space = play_test_space();
+    ASSERT_NE(space, nullptr);
+    obstacles_destroy_all();
+    const bool playing = app->playing;
+    app->playing = true;
+
+    struct Row {
+        const char* what;
+        bool smashed; // the pointer on the wall's drawn middle, or just left of it
+    } rows[] = {{"on the wall", true}, {"left of the wall", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        score = 0;
+        Entity* e = obstacle_spawn("BRICK_WALL");
+        ASSERT_NE(e, nullptr);
+        // At rest at (420, 300): drawn there and tested there.
+        entity_put(e, 420, 300);
+        float at_x = row.smashed ? 420 + e->frame->width / 2 : 420;
+        int wx = window_x(at_x) + (row.smashed ? 0 : -2);
+        ASSERT_TRUE(pointer_at(wx, window_y(300 + e->frame->height / 2)));
+
+        // The press, as the game takes it from the event queue and hands it
+        // to its mouse handler once per update.
+        ALLEGRO_EVENT press{};
+        press.mouse.type = ALLEGRO_EVENT_MOUSE_BUTTON_DOWN;
+        press.mouse.button = 1;
+        app_handle_input_event(&press);
+        mouse_dispatch(on_mouse_input, app);
+        mouse_clear_edges();
+        press.mouse.type = ALLEGRO_EVENT_MOUSE_BUTTON_UP;
+        app_handle_input_event(&press);
+
+        shape_update_dispatch(e->shape, nullptr);
+        render_queue_free(render_queue);
+        if (row.smashed) {
+            EXPECT_EQ(entity_find("BRICK_WALL"), nullptr);
+            EXPECT_EQ(score, BRICK_WALL_POINTS);
+        } else {
+            EXPECT_EQ(entity_find("BRICK_WALL"), e);
+            EXPECT_EQ(score, 0);
+        }
+        obstacles_destroy_all();
+    }
+    app->playing = playing;
+    score = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PointerInWindow,
+                         ::testing::Values(WindowSize{800, 600}, WindowSize{1600, 1200}, WindowSize{1000, 600},
+                                           WindowSize{480, 360}, WindowSize{1920, 1080}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+} // namespace
