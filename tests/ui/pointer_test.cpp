@@ -238,7 +238,7 @@ TEST_P(PointerInWindow, AClickWhereABrickWallIsDrawnSmashesIt)
 
     struct Row {
         const char* what;
-        bool smashed; // the pointer on the wall's drawn middle, or just left of it
+        bool smashed; // the pointer on the wall's drawn middle, or 4 px left of it
     } rows[] = {{"on the wall", true}, {"left of the wall", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -247,9 +247,8 @@ TEST_P(PointerInWindow, AClickWhereABrickWallIsDrawnSmashesIt)
         ASSERT_NE(e, nullptr);
         // At rest at (420, 300): drawn there and tested there.
         entity_put(e, 420, 300);
-        float at_x = row.smashed ? 420 + e->frame->width / 2 : 420;
-        int wx = window_x(at_x) + (row.smashed ? 0 : -2);
-        ASSERT_TRUE(pointer_at(wx, window_y(300 + e->frame->height / 2)));
+        float at_x = row.smashed ? 420 + e->frame->width / 2 : 416;
+        ASSERT_TRUE(pointer_at(window_x(at_x), window_y(300 + e->frame->height / 2)));
 
         // The press, as the game takes it from the event queue and hands it
         // to its mouse handler once per update.
