@@ -78,6 +78,12 @@ void hud_clock_reset()
     time_frame_counter = 0;
 }
 
+void hud_reset()
+{
+    hud_clock_reset();
+    time_text_write();
+}
+
 void hud_queue_lives_row(int count, float edge_x, float y, int direction)
 {
     Entity* player = entity_find("STICKMAN");

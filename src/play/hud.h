@@ -18,8 +18,13 @@ void hud_draw_score(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_flags, AL
 // and draws "Survival Time: mm:ss".
 void hud_draw_time(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_flags, ALLEGRO_COLOR tint);
 
-// Puts the survival clock back to 00:00.
+// Puts the survival clock back to 00:00 (the text follows at its next
+// drawing).
 void hud_clock_reset();
+
+// Puts the whole module back as at program start: the clock and its text at
+// 00:00.
+void hud_reset();
 
 // Queues one "STICKFIGURE_LIVES" icon per life left, at y 0, right to left
 // from the right edge with gaps of 10 pixels.

@@ -3,6 +3,8 @@
 #include <chipmunk/chipmunk.h>
 
 #include "core/entity.h"
+#include "core/main_loop.h"
+#include "play/scene.h"
 
 cpSpace* physics_space = nullptr;
 
@@ -12,6 +14,9 @@ static const char* const FLOOR_NAME = "FLOORSHAPE";
 static const char* const LEFT_NAME = "LEFTSHAPE";
 static const char* const RIGHT_NAME = "RIGHTSHAPE";
 static const char* const TOP_NAME = "TOPSHAPE";
+
+// How far the floor reaches beyond the right edge of the screen.
+static constexpr float FLOOR_BEYOND_RIGHT = 400;
 
 static void boundary_segment_add(cpSpace* space, cpVect a, cpVect b, const char* name)
 {
@@ -32,16 +37,16 @@ bool physics_world_create()
     cpSpaceSetIterations(space, 10);
     physics_set_space(space);
 
-    // The floor lies on the top edge of the ground image and reaches 400
-    // pixels beyond the right edge, so whatever comes in from the right lands.
+    // The floor lies on the top edge of the ground image and reaches beyond
+    // the right edge, so whatever comes in from the right lands.
     Entity* ground = entity_find("GROUND");
-    float floor_y = ground != nullptr ? ground->y : 510.0f;
+    float floor_y = ground != nullptr ? ground->y : GROUND_TOP_Y;
 
     // The segments sit on the space's static body, in screen coordinates.
-    boundary_segment_add(space, cpv(0, floor_y), cpv(1200, floor_y), FLOOR_NAME);
-    boundary_segment_add(space, cpv(0, 600), cpv(0, 0), LEFT_NAME);
-    boundary_segment_add(space, cpv(800, 600), cpv(800, 0), RIGHT_NAME);
-    boundary_segment_add(space, cpv(0, 0), cpv(800, 0), TOP_NAME);
+    boundary_segment_add(space, cpv(0, floor_y), cpv(LOGICAL_WIDTH + FLOOR_BEYOND_RIGHT, floor_y), FLOOR_NAME);
+    boundary_segment_add(space, cpv(0, LOGICAL_HEIGHT), cpv(0, 0), LEFT_NAME);
+    boundary_segment_add(space, cpv(LOGICAL_WIDTH, LOGICAL_HEIGHT), cpv(LOGICAL_WIDTH, 0), RIGHT_NAME);
+    boundary_segment_add(space, cpv(0, 0), cpv(LOGICAL_WIDTH, 0), TOP_NAME);
     return true;
 }
 

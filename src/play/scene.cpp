@@ -64,6 +64,9 @@ static const char* const IMAGE_FILES[SCENE_IMAGE_COUNT] = {
     "stickfigure_slide.png",
 };
 
+// Pixels the ground scrolls per frame of play.
+static constexpr float GROUND_SPEED = 3;
+
 bool bitmaps_load_all()
 {
     return bitmap_registry_load(IMAGE_NAMES, IMAGE_FILES, SCENE_IMAGE_COUNT) != nullptr;
@@ -81,7 +84,7 @@ bool scene_create()
         return false;
 
     static const char* const ground_frames[] = {"GROUND_BLOCK"};
-    Entity* ground = entity_create("GROUND", ground_frames, 1, nullptr, nullptr, nullptr, 0, "GROUND_BLOCK", 0,
-                                   510, 3, 0, 0, ENTITY_CREATED, true);
+    Entity* ground = entity_create("GROUND", ground_frames, 1, nullptr, nullptr, nullptr, 0, "GROUND_BLOCK",
+                                   GROUND_START_X, GROUND_TOP_Y, GROUND_SPEED, 0, 0, ENTITY_CREATED, true);
     return ground != nullptr;
 }

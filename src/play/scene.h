@@ -1,6 +1,11 @@
 // Scene set-up: the play world's image table and its fixed entities.
 #pragma once
 
+// Where the ground is made, and where each game starts it: its top edge is
+// the floor line that the figure and the obstacles stand on.
+constexpr float GROUND_START_X = 0;
+constexpr float GROUND_TOP_Y = 510;
+
 // Number of images of the play world.
 constexpr int SCENE_IMAGE_COUNT = 27;
 

@@ -7,11 +7,14 @@
 #include "core/render_queue.h"
 #include "play/player.h"
 #include "play/random.h"
+#include "play/scene.h"
 
-int cloud_direction = -1;
+static constexpr int CLOUD_START_DIRECTION = -1;
+
+int cloud_direction = CLOUD_START_DIRECTION;
 
 // The cloud's bottom edge never comes below the top of the ground.
-static constexpr float CLOUD_LOWEST_BOTTOM = 510;
+static constexpr float CLOUD_LOWEST_BOTTOM = GROUND_TOP_Y;
 
 static ALLEGRO_COLOR opaque_white()
 {
@@ -63,4 +66,19 @@ void ground_update()
     render_queue_push(tile, ground->x + w, ground->y, 0, opaque_white(), nullptr);
     if (ground->x + w < 0)
         ground->x = 0;
+}
+
+void ground_reset()
+{
+    Entity* ground = entity_find("GROUND");
+    if (ground == nullptr)
+        return;
+    ground->x = GROUND_START_X;
+    ground->y = GROUND_TOP_Y;
+}
+
+void scenery_reset()
+{
+    ground_reset();
+    cloud_direction = CLOUD_START_DIRECTION;
 }

@@ -19,12 +19,11 @@
 #include "ui/options_screen.h"
 #include "ui/pause_screen.h"
 
-int lives = 3;
+static constexpr int START_LIVES = 3;
+
+int lives = START_LIVES;
 int score = 0;
 
-static constexpr int START_LIVES = 3;
-static constexpr float GROUND_START_X = 0;
-static constexpr float GROUND_START_Y = 510;
 // One physics step per update, whatever the timer's rate.
 static constexpr double PLAY_TIME_STEP = 1.0 / 60.0;
 static constexpr float SCORE_TEXT_X = 0;
@@ -91,10 +90,15 @@ void screen_update()
     // Otherwise the main menu is showing: its buttons look after themselves.
 }
 
+void score_lives_reset()
+{
+    lives = START_LIVES;
+    score = 0;
+}
+
 void game_reset()
 {
     Entity* player = entity_find("STICKMAN");
-    Entity* ground = entity_find("GROUND");
 
     // The figure and the obstacles stop meeting until the next game's first
     // frame of play registers the pair again.
@@ -105,15 +109,11 @@ void game_reset()
         entity_destroy(player);
     }
     entity_remove_by_name("CLOUD");
-    if (ground != nullptr) {
-        ground->x = GROUND_START_X;
-        ground->y = GROUND_START_Y;
-    }
+    ground_reset();
     obstacles_destroy_all();
 
     app_get()->playing = false;
-    run_started = false;
-    lives = START_LIVES;
-    score = 0;
+    player_run_reset();
+    score_lives_reset();
     hud_clock_reset();
 }

@@ -6,6 +6,9 @@ extern int lives;
 // Points of the current game.
 extern int score;
 
+// Three lives and no points: how every game starts.
+void score_lives_reset();
+
 // Once per update: queues the background, then runs the one screen that the
 // App flags and lives choose (pause, game over, a frame of play, options,
 // how to play, high score; nothing more on the main menu).

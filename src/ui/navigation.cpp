@@ -22,6 +22,12 @@
 PendingScreen pending_screen = PENDING_NONE;
 bool return_pending = false;
 
+void navigation_reset()
+{
+    pending_screen = PENDING_NONE;
+    return_pending = false;
+}
+
 static bool key_pressed(const unsigned char* keys, int keycode)
 {
     return (keys[keycode] & KEY_PRESSED) != 0;

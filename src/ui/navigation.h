@@ -27,6 +27,10 @@ extern PendingScreen pending_screen;
 // next arrival of a button goes back to the main menu or resumes play.
 extern bool return_pending;
 
+// Nothing pending: no main-menu choice and no return waiting for an
+// arrival, as at program start.
+void navigation_reset();
+
 // InputHandler over key_states, once per update: W/Up, S/Down and Space set
 // the figure's jump, slide and attack flags when a figure exists (once per
 // press); Escape held quits; M leaves the screen (leave_sub_screen); P

@@ -63,28 +63,21 @@ inline bool test_play_world_fresh()
     obstacles_destroy_all();
     test_render_queue_clear();
 
-    test_space_free(physics_get_space());
-    physics_set_space(nullptr);
-    if (!physics_world_create())
-        return false;
-
-    Entity* ground = entity_find("GROUND");
-    ground->x = 0;
-    ground->y = 510;
     App* a = app_get();
     a->playing = false;
     a->paused = false;
     a->in_options = false;
     a->in_how_to_play = false;
     a->in_high_score = false;
-    run_started = false;
-    lives = 3;
-    score = 0;
-    time_minutes = 0;
-    time_seconds = 0;
-    time_frame_counter = 0;
-    cloud_direction = -1;
-    return true;
+    player_reset();
+    score_lives_reset();
+    hud_reset();
+    scenery_reset();
+
+    // The floor is laid on the ground, which is back at its place by now.
+    test_space_free(physics_get_space());
+    physics_set_space(nullptr);
+    return physics_world_create();
 }
 
 // One queued request, copied out of the render queue.

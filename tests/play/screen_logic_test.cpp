@@ -265,6 +265,39 @@ TEST_F(ScreenLogicTest, ResetEndsTheGameAndKeepsWhatOutlivesIt)
     }
 }
 
+// What a game's reset keeps, the modules' own resets put back as at program
+// start, for a run that starts over without starting the program again.
+TEST_F(ScreenLogicTest, ModuleResetsPutWhatTheGameResetKeepsBackToItsStart)
+{
+    new_game();
+    play_until_run_started();
+    for (int i = 0; i < 90; ++i) {
+        screen_update();
+        render_frame();
+    }
+    cloud_direction = 1;
+    game_reset();
+    ASSERT_STRNE(time_text, "00:00") << "the text waits for its next drawing";
+    ASSERT_EQ(cloud_direction, 1);
+
+    entity_find("GROUND")->x = -40;
+    run_started = true;
+    score = 9;
+    lives = 0;
+    player_reset();
+    hud_reset();
+    scenery_reset();
+    score_lives_reset();
+    EXPECT_FALSE(run_started);
+    EXPECT_STREQ(time_text, "00:00");
+    EXPECT_EQ(time_minutes + time_seconds + time_frame_counter, 0);
+    EXPECT_EQ(cloud_direction, -1);
+    EXPECT_EQ(entity_find("GROUND")->x, 0);
+    EXPECT_EQ(entity_find("GROUND")->y, 510);
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(lives, 3);
+}
+
 TEST_F(ScreenLogicTest, FigureAndObstaclesMeetAgainFromTheFirstFrameOfTheNextGame)
 {
     new_game();

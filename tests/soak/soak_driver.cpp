@@ -11,7 +11,10 @@
 #include "core/list.h"
 #include "core/main_loop.h"
 #include "core/render_queue.h"
+#include "play/hud.h"
 #include "play/physics.h"
+#include "play/player.h"
+#include "play/scenery.h"
 #include "play/screen_logic.h"
 #include "scores/high_score_screen.h"
 #include "support/test_support.h"
@@ -190,14 +193,16 @@ void soak_restart()
     options_screen_free();
     high_score_screen_free();
     game_reset();
+    player_reset();
+    hud_reset();
+    scenery_reset();
+    navigation_reset();
     a->quit = false;
     a->playing = false;
     a->paused = false;
     a->in_options = false;
     a->in_how_to_play = false;
     a->in_high_score = false;
-    pending_screen = PENDING_NONE;
-    return_pending = false;
     main_menu_slide_in();
 }
 

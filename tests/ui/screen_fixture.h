@@ -122,8 +122,7 @@ protected:
         game_reset();
         app->quit = app->playing = app->paused = false;
         app->in_options = app->in_how_to_play = app->in_high_score = false;
-        pending_screen = PENDING_NONE;
-        return_pending = false;
+        navigation_reset();
         fps_counter_set(true);
         keys_reset();
         mouse_state = MouseState{};
