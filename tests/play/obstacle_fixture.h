@@ -158,9 +158,8 @@ protected:
         spawner_reset();
         test_player_remove();
         render_queue_free(render_queue);
-        lives = 3;
-        score = 0;
-        run_started = false;
+        score_lives_reset();
+        player_reset();
     }
 
     void step()

@@ -60,7 +60,7 @@ inline bool test_play_world_fresh()
     }
     while (entity_find("CLOUD") != nullptr)
         entity_remove_by_name("CLOUD");
-    obstacles_destroy_all();
+    spawner_reset();
     test_render_queue_clear();
 
     App* a = app_get();

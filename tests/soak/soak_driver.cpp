@@ -12,6 +12,7 @@
 #include "core/main_loop.h"
 #include "core/render_queue.h"
 #include "play/hud.h"
+#include "play/obstacles.h"
 #include "play/physics.h"
 #include "play/player.h"
 #include "play/scenery.h"
@@ -193,6 +194,7 @@ void soak_restart()
     options_screen_free();
     high_score_screen_free();
     game_reset();
+    spawner_reset();
     player_reset();
     hud_reset();
     scenery_reset();

@@ -55,8 +55,8 @@ bool soak_tick();
 void soak_redraw(float dt);
 
 // After a quit: no game, no screen but the main menu sliding in, nothing
-// pending, App.quit clear, the figure, the clock and the scenery as at
-// program start. The main loop would have ended instead.
+// pending, App.quit clear, the spawner, the figure, the clock and the
+// scenery as at program start. The main loop would have ended instead.
 void soak_restart();
 
 // soak_restart, and the key, mouse and press-latch state as at start-up, an
