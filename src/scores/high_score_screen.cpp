@@ -2,11 +2,13 @@
 
 #include <allegro5/allegro_font.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "core/app.h"
+#include "core/main_loop.h"
 #include "core/render_queue.h"
 #include "scores/score_files.h"
 #include "ui/button.h"
@@ -55,6 +57,32 @@ static void high_score_cell_defuse(char* cell)
     }
 }
 
+// How many bytes of cell (length bytes) can show on the screen when the cell
+// is drawn at x: the rest could not be seen, and a cell of a damaged file may
+// be a megabyte long. Counted glyph by glyph with the font's advances and
+// kerning, up to the screen's right edge plus a line height (no glyph
+// reaches back further than that); each glyph counts at least one pixel, so
+// a run of glyphs without width is cut as well. Stops at a byte that is no
+// UTF-8, where text drawing stops too.
+static size_t high_score_cell_visible_length(ALLEGRO_FONT* font, const char* cell, size_t length, float x)
+{
+    ALLEGRO_USTR_INFO info;
+    const ALLEGRO_USTR* text = al_ref_buffer(&info, cell, length);
+    int pos = 0;
+    int glyph_start = 0;
+    int glyph = al_ustr_get_next(text, &pos);
+    float pen = x;
+    const float beyond = static_cast<float>(LOGICAL_WIDTH + al_get_font_line_height(font));
+    while (glyph >= 0 && pen < beyond) {
+        glyph_start = pos;
+        int next = al_ustr_get_next(text, &pos);
+        int advance = al_get_glyph_advance(font, glyph, next >= 0 ? next : ALLEGRO_NO_KERNING);
+        pen += static_cast<float>(std::max(advance, 1));
+        glyph = next;
+    }
+    return glyph == -1 ? length : static_cast<size_t>(glyph_start);
+}
+
 // Draws the cells of text, which it cuts up.
 static void high_score_cells_draw(ALLEGRO_FONT* font, char* text, float x, float y, int draw_flags)
 {
@@ -70,6 +98,7 @@ static void high_score_cells_draw(ALLEGRO_FONT* font, char* text, float x, float
         high_score_cell_defuse(end - length);
         float cell_x = x + COLUMN_WIDTH * static_cast<float>(cell % COLUMNS);
         float cell_y = y + FIRST_ROW_Y + ROW_HEIGHT * static_cast<float>(cell / COLUMNS);
+        (end - length)[high_score_cell_visible_length(font, piece, length, cell_x)] = '\0';
         al_draw_textf(font, blender_color(), cell_x, cell_y, draw_flags, "%s", piece);
     }
 }

@@ -12,7 +12,8 @@ void high_score_screen_show();
 
 // The table's DrawCallback: the header at y + 40 (x, x + 250, x + 500), then
 // up to 30 cells of high_scores_text split at blanks and "^", three to a row,
-// 40 px apart from y + 80. Reads the text held when it draws: with none held
+// 40 px apart from y + 80, each cut where it leaves the screen. Reads the
+// text held when it draws: with none held
 // (the screen was freed meanwhile) only the header is drawn.
 void high_score_table_draw(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_flags, ALLEGRO_COLOR tint);
 

@@ -1,5 +1,10 @@
 #include "scores/score_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,17 +16,59 @@ char* scores_text = nullptr;
 static const char* const HIGH_SCORES_FILE = "highscores.database";
 static const char* const SCORES_FILE = "scores.database";
 
-// The first read of a file takes at most this many bytes at once.
-static const size_t TEXT_FIRST_CHUNK = 64 * 1024;
+// A real table is 200 bytes: no more than this is read of a file, the rest
+// is ignored.
+static const size_t SCORE_FILE_MAX_BYTES = 64 * 1024;
+
+// Keeps fd when it is a regular file; closes it and gives -1 otherwise (or
+// when fd is -1 already).
+static int score_file_keep_regular(int fd)
+{
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Opens a score file for reading without ever waiting on it: a FIFO opened
+// without blocking has no writer to wait for. *present tells whether
+// anything could be opened at the name; what is not a regular file gives -1.
+static int score_file_open_read(const char* name, bool* present)
+{
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    *present = fd >= 0;
+    return score_file_keep_regular(fd);
+}
+
+// Opens a score file for writing, emptied, when it is a regular file or
+// does not exist yet. A FIFO without a reader refuses the non-blocking open;
+// one with a reader, a device or a directory is closed unwritten, and only a
+// regular file is emptied. A name that is a link to nowhere stays as it is:
+// the new file is made only where the name is free.
+static std::FILE* score_file_open_write(const char* name)
+{
+    int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    fd = score_file_keep_regular(fd);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : nullptr;
+    if (file == nullptr)
+        close(fd);
+    return file;
+}
 
 void high_score_files_write_defaults()
 {
-    if (std::FILE* file = std::fopen(HIGH_SCORES_FILE, "w")) {
+    if (std::FILE* file = score_file_open_write(HIGH_SCORES_FILE)) {
         for (int i = 0; i < SCORE_TABLE_SIZE; ++i)
             std::fprintf(file, "%d.Player%d ---- ----^", i, i);
         std::fclose(file);
     }
-    if (std::FILE* file = std::fopen(SCORES_FILE, "w")) {
+    if (std::FILE* file = score_file_open_write(SCORES_FILE)) {
         for (int i = 0; i < SCORE_TABLE_SIZE; ++i)
             std::fputs("0^", file);
         std::fclose(file);
@@ -36,53 +83,47 @@ static char* text_empty()
     return text;
 }
 
-// Reads at most as many bytes as the end position gives. The buffer grows
-// with the bytes that actually arrive, so a file whose end position is no
-// size (a directory reports a huge one) costs no more than it holds. A file
-// that cannot be sized reads as an empty text; one that grows meanwhile is
-// cut, one that shrinks ends early, and running out of memory keeps what was
-// read so far.
-static char* text_read_whole(std::FILE* file)
+// Reads up to the size the file had when opened, and at most
+// SCORE_FILE_MAX_BYTES of it. A file that shrinks meanwhile ends early; a
+// read error keeps what was read before it.
+static char* text_read(int fd)
 {
-    long end = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        end = std::ftell(file);
-    if (end <= 0 || std::fseek(file, 0, SEEK_SET) != 0)
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0)
         return text_empty();
-    const size_t size = static_cast<size_t>(end);
-    size_t capacity = size < TEXT_FIRST_CHUNK ? size : TEXT_FIRST_CHUNK;
-    char* text = new (std::nothrow) char[capacity + 1];
+    const size_t size = static_cast<uintmax_t>(st.st_size) < SCORE_FILE_MAX_BYTES ? static_cast<size_t>(st.st_size)
+                                                                                   : SCORE_FILE_MAX_BYTES;
+    char* text = new (std::nothrow) char[size + 1];
     if (text == nullptr)
         return text_empty();
     size_t got = 0;
-    for (;;) {
-        got += std::fread(text + got, 1, capacity - got, file);
-        if (got < capacity || capacity == size)
+    while (got < size) {
+        ssize_t n = read(fd, text + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             break;
-        size_t grown = capacity <= size / 2 ? capacity * 2 : size;
-        char* bigger = new (std::nothrow) char[grown + 1];
-        if (bigger == nullptr)
-            break;
-        std::memcpy(bigger, text, got);
-        delete[] text;
-        text = bigger;
-        capacity = grown;
+        got += static_cast<size_t>(n);
     }
     text[got] = '\0';
     return text;
 }
 
+// A file that cannot be opened counts as missing: both placeholder files are
+// written and it is opened again. Whatever is there but is no regular file
+// reads as an empty text and is left alone.
 static char* text_load(const char* file_name)
 {
-    std::FILE* file = std::fopen(file_name, "r");
-    if (file == nullptr) {
+    bool present = false;
+    int fd = score_file_open_read(file_name, &present);
+    if (!present) {
         high_score_files_write_defaults();
-        file = std::fopen(file_name, "r");
+        fd = score_file_open_read(file_name, &present);
     }
-    if (file == nullptr)
+    if (fd < 0)
         return text_empty();
-    char* text = text_read_whole(file);
-    std::fclose(file);
+    char* text = text_read(fd);
+    close(fd);
     return text;
 }
 
@@ -100,7 +141,14 @@ void high_score_files_load()
 
 void high_score_files_clear()
 {
-    std::remove(HIGH_SCORES_FILE);
+    // Only a regular table file is taken away (a link to one loses the link);
+    // anything else at the name stays where it is. The file is looked at
+    // without being opened for reading, so one that may not be read goes too.
+    int fd = score_file_keep_regular(open(HIGH_SCORES_FILE, O_PATH | O_CLOEXEC));
+    if (fd >= 0) {
+        close(fd);
+        std::remove(HIGH_SCORES_FILE);
+    }
     text_replace(&high_scores_text, nullptr);
     high_score_files_load();
 }

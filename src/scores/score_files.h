@@ -12,9 +12,14 @@
 
 constexpr int SCORE_TABLE_SIZE = 10;
 
-// The whole content of each file, NUL-terminated, or null while not loaded.
-// A file that holds a NUL byte reads as text only up to it. Owned here;
-// released by high_score_texts_free.
+// The content of each file, NUL-terminated, or null while not loaded: the
+// whole file up to 64 KiB, the rest ignored. A file that holds a NUL byte
+// reads as text only up to it. Owned here; released by high_score_texts_free.
+//
+// Only regular files (or links to them) are read, written or removed. Any
+// other thing at either name (a FIFO, a device, a socket, a directory, a link
+// to one of them) reads as an empty text, is never waited on and stays as it
+// is.
 extern char* high_scores_text;
 extern char* scores_text;
 
@@ -26,7 +31,7 @@ struct ScoreTable {
 
 // Writes both files with their placeholder rows, "highscores.database" first:
 // ten records "%d.Player%d ---- ----^" (200 bytes) and "0^" ten times.
-// A file that cannot be created is skipped.
+// A file that cannot be created, or that is no regular file, is skipped.
 void high_score_files_write_defaults();
 
 // Reads both files whole into the two texts, replacing what they held. When a
@@ -35,8 +40,8 @@ void high_score_files_write_defaults();
 // text, so the texts stay usable; they are null only when memory runs out.
 void high_score_files_load();
 
-// Deletes "highscores.database" and loads again, which writes both
-// placeholder files and reads them.
+// Deletes "highscores.database" (when it is a regular file) and loads again,
+// which writes both placeholder files and reads them.
 void high_score_files_clear();
 
 // Releases both texts and sets them to null.

@@ -197,6 +197,9 @@ TEST_F(HighScoreScreenTest, TableCellsFromTheText)
         {"per cent signs drawn literally", "%d%% 5%s %n^", {"%d%%", "5%s", "%n"}},
         {"runs of separators count as one", "^^  Ann  ^^ 5 ^ 1:00  ", {"Ann", "5", "1:00"}},
         {"no separators at all", "justonelongname", {"justonelongname"}},
+        {"cells far wider than the screen show all that fits",
+         std::string(64 * 1024, 'W') + " 5 " + std::string(3000, 'j') + "^" + std::string(500, 'i'),
+         {std::string(64 * 1024, 'W'), "5", std::string(3000, 'j'), std::string(500, 'i')}},
         {"empty text: the header alone", "", {}},
         {"cells on whole pixels", "Ann 5 1:00^", {"Ann", "5", "1:00"}, 50.7f, 0.6f},
     };

@@ -2,15 +2,24 @@
 // working directory per test.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scores/score_files.h"
@@ -144,12 +153,13 @@ TEST_F(ScoreFilesTest, OddContentsAreReadWithinTheirBytes)
         std::string bytes;
         std::string text;
     };
-    const std::string big(3 * 1024 * 1024 + 7, 'x');
+    const std::string most(64 * 1024, 'x');
     const std::vector<Case> cases = {
         {"empty file", "", ""},
         {"NUL byte ends the text", std::string("Ann 1 2^\0Bob 3 4^", 17), "Ann 1 2^"},
         {"no separators", "justonelongname", "justonelongname"},
-        {"megabytes", big, big},
+        {"64 KiB read whole", most, most},
+        {"one byte more is cut", most + "y", most},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,24 +174,186 @@ TEST_F(ScoreFilesTest, OddContentsAreReadWithinTheirBytes)
     }
 }
 
-// A directory where a file should be opens for reading on Linux, but cannot
-// be sized, read or written: an empty text, no crash.
-TEST_F(ScoreFilesTest, DirectoryInPlaceOfAFileReadsAsEmpty)
+// What stands at a name, as lstat sees it: the same thing, unchanged.
+struct Identity {
+    bool exists;
+    dev_t dev;
+    ino_t ino;
+    mode_t mode;
+    off_t size;
+    timespec mtime;
+};
+
+Identity identity_of(const char* name)
 {
-    ASSERT_EQ(mkdir("highscores.database", 0755), 0);
-    ASSERT_EQ(mkdir("scores.database", 0755), 0);
-    file_write("highscores.database/keep", "so that remove cannot take the directory");
+    struct stat st;
+    if (lstat(name, &st) != 0)
+        return Identity{};
+    return Identity{true, st.st_dev, st.st_ino, st.st_mode, st.st_size, st.st_mtim};
+}
+
+bool operator==(const Identity& a, const Identity& b)
+{
+    return a.exists == b.exists && a.dev == b.dev && a.ino == b.ino && a.mode == b.mode && a.size == b.size &&
+           a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
+
+// Runs fn and fails the whole run when it has not returned after a deadline
+// far beyond what it needs: a call that waits on a FIFO never returns, and
+// there is no way to take it back.
+template <class Fn>
+void returns_promptly(const char* what, Fn fn)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([fn, done] {
+        fn();
+        done->set_value();
+    }).detach();
+    if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s did not return within 10 s\n", what);
+        std::_Exit(1);
+    }
+}
+
+bool unix_socket_make(const char* name)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    bool made = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return made;
+}
+
+// Things at a score file's name that are no regular file. make puts one at
+// the name and returns whether it could.
+struct Hostile {
+    const char* what;
+    bool (*make)(const char* name);
+};
+
+const Hostile HOSTILE_THINGS[] = {
+    {"FIFO", [](const char* name) { return mkfifo(name, 0644) == 0; }},
+    {"directory with a file in it",
+     [](const char* name) {
+         if (mkdir(name, 0755) != 0)
+             return false;
+         file_write((std::string(name) + "/keep").c_str(), "so that remove cannot take the directory");
+         return true;
+     }},
+    {"link to /dev/zero", [](const char* name) { return symlink("/dev/zero", name) == 0; }},
+    {"link to a FIFO",
+     [](const char* name) {
+         std::string target = std::string(name) + ".fifo";
+         return mkfifo(target.c_str(), 0644) == 0 && symlink(target.c_str(), name) == 0;
+     }},
+    {"socket", unix_socket_make},
+    // Never written through: the file it names is not made.
+    {"link to nowhere", [](const char* name) { return symlink("nowhere", name) == 0; }},
+};
+
+// Loading and clearing never wait on such a thing, never write, empty,
+// remove or replace it, and read it as an empty text. The other file is
+// handled as ever: missing, it is written with its placeholders.
+TEST_F(ScoreFilesTest, WhatIsNoRegularFileReadsAsEmptyAndStaysAsItIs)
+{
+    const char* const names[] = {"highscores.database", "scores.database"};
+    for (const Hostile& h : HOSTILE_THINGS) {
+        // At both names, then at one name with the other missing.
+        for (int at = 0; at < 3; ++at) {
+            SCOPED_TRACE(testing::Message() << h.what << (at == 2 ? " at both names" : " at ") << (at < 2 ? names[at] : ""));
+            std::filesystem::remove_all(dir);
+            ASSERT_TRUE(std::filesystem::create_directory(dir));
+            ASSERT_TRUE(test_chdir(dir));
+            Identity before[2];
+            for (int i = 0; i < 2; ++i) {
+                if (at == 2 || at == i)
+                    ASSERT_TRUE(h.make(names[i]));
+                before[i] = identity_of(names[i]);
+            }
+            char** texts[2] = {&high_scores_text, &scores_text};
+
+            returns_promptly("loading", high_score_files_load);
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_NE(*texts[i], nullptr);
+                if (at == 2 || at == i)
+                    EXPECT_STREQ(*texts[i], "") << names[i];
+                else
+                    EXPECT_EQ(file_read(names[i]), i == 0 ? HIGH_SCORES_PLACEHOLDER : SCORES_PLACEHOLDER);
+            }
+
+            returns_promptly("clearing", high_score_files_clear);
+            ASSERT_NE(high_scores_text, nullptr);
+            if (at != 1)
+                EXPECT_STREQ(high_scores_text, "");
+            for (int i = 0; i < 2; ++i) {
+                if (at == 2 || at == i)
+                    EXPECT_TRUE(identity_of(names[i]) == before[i]) << names[i] << " was changed";
+            }
+            EXPECT_FALSE(file_exists("nowhere"));
+        }
+    }
+}
+
+// A first entry of a megabyte, or 100 MB without a separator: the first
+// 64 KiB are read, the rest is ignored, the file stays as it is.
+TEST_F(ScoreFilesTest, HugeFilesAreReadOnlyTo64KiB)
+{
+    const size_t KIB64 = 64 * 1024;
+    struct Case {
+        const char* what;
+        size_t ns;        // "N" bytes first
+        const char* tail; // then this
+    };
+    const Case cases[] = {
+        {"first entry of a megabyte", 1000 * 1000, " 1 2^"},
+        {"100 MB with no separator", 100 * 1000 * 1000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"highscores.database", "scores.database"}) {
+            std::ofstream out(name, std::ios::binary | std::ios::trunc);
+            const std::string block(1000 * 1000, 'N');
+            for (size_t left = c.ns; left > 0; left -= std::min(left, block.size()))
+                out.write(block.data(), static_cast<std::streamsize>(std::min(left, block.size())));
+            out << c.tail;
+        }
+        const Identity before = identity_of("highscores.database");
+
+        returns_promptly("loading", high_score_files_load);
+
+        ASSERT_NE(high_scores_text, nullptr);
+        ASSERT_NE(scores_text, nullptr);
+        EXPECT_EQ(std::string(high_scores_text), std::string(KIB64, 'N'));
+        EXPECT_EQ(std::string(scores_text), std::string(KIB64, 'N'));
+        EXPECT_TRUE(identity_of("highscores.database") == before);
+        EXPECT_EQ(identity_of("scores.database").size, static_cast<off_t>(c.ns + std::strlen(c.tail)));
+    }
+}
+
+// A link to a regular file is read like the file; a clear takes the link
+// away and writes a new table file in its place, leaving the file it named.
+TEST_F(ScoreFilesTest, LinkToARegularFileIsReadAndClearTakesOnlyTheLink)
+{
+    file_write("kept.table", "Ann 120 2:05^");
+    file_write("kept.scores", "120^");
+    ASSERT_EQ(symlink("kept.table", "highscores.database"), 0);
+    ASSERT_EQ(symlink("kept.scores", "scores.database"), 0);
 
     high_score_files_load();
+    EXPECT_STREQ(high_scores_text, "Ann 120 2:05^");
+    EXPECT_STREQ(scores_text, "120^");
 
-    ASSERT_NE(high_scores_text, nullptr);
-    ASSERT_NE(scores_text, nullptr);
-    EXPECT_STREQ(high_scores_text, "");
-    EXPECT_STREQ(scores_text, "");
-
-    high_score_files_clear(); // the remove of a directory fails as well
-    ASSERT_NE(high_scores_text, nullptr);
-    EXPECT_STREQ(high_scores_text, "");
+    high_score_files_clear();
+    EXPECT_FALSE(std::filesystem::is_symlink("highscores.database"));
+    EXPECT_EQ(file_read("kept.table"), "Ann 120 2:05^");
+    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
+    // The scores file is still the link: the placeholders go into what it names.
+    EXPECT_EQ(file_read("kept.scores"), SCORES_PLACEHOLDER);
 }
 
 // In a working directory that refuses new files, loading and clearing write
