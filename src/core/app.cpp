@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/asset_files.h"
 #include "core/bitmap_registry.h"
 #include "core/entity.h"
 #include "core/loading_screen.h"
@@ -81,19 +82,19 @@ bool app_init()
 
     al_hide_mouse_cursor(a->display);
 
-    a->cursor = al_load_bitmap("cursor_darkgrey.png");
+    a->cursor = asset_bitmap_load("cursor_darkgrey.png");
     if (a->cursor == nullptr)
         return app_fail("Cursor Error:", "Failed to locate cursor!");
 
     al_set_window_title(a->display, "Kestovar!");
 
-    a->icon = al_load_bitmap("kestovardisplayicon.png");
+    a->icon = asset_icon_load("kestovardisplayicon.png");
     if (a->icon == nullptr)
         return app_fail("Icon Error:", "Failed to locate icon!");
     al_set_display_icon(a->display, a->icon);
 
-    a->text_font = al_load_ttf_font("times.ttf", 25, 0);
-    a->button_font = al_load_ttf_font("impact.ttf", 25, 0);
+    a->text_font = asset_font_load("times.ttf", 25);
+    a->button_font = asset_font_load("impact.ttf", 25);
     if (a->text_font == nullptr || a->button_font == nullptr)
         return app_fail("Font Error:", "Failed to load font!");
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/asset_files.h"
 #include "core/list.h"
 
 BitmapEntry* bitmap_registry = nullptr;
@@ -30,7 +31,7 @@ BitmapEntry* bitmap_registry_set_head(BitmapEntry** source)
 
 BitmapEntry* bitmap_entry_create(const char* name, const char* file)
 {
-    ALLEGRO_BITMAP* image = al_load_bitmap(file);
+    ALLEGRO_BITMAP* image = asset_bitmap_load(file);
     if (image == nullptr)
         return nullptr;
     BitmapEntry* e = new (std::nothrow) BitmapEntry{name, image, (float)al_get_bitmap_width(image),

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/app.h"
+#include "core/asset_files.h"
 #include "core/list.h"
 #include "core/main_loop.h"
 
@@ -100,7 +101,7 @@ bool progress_bar_list_free(ProgressBar* first)
 int loading_screen_run()
 {
     App* a = app_get();
-    ALLEGRO_BITMAP* background = al_load_bitmap("background_day.png");
+    ALLEGRO_BITMAP* background = asset_bitmap_load("background_day.png");
     ProgressBar* bar = progress_bar_create("pb1", 243, 275, 300, 50, 10, 10, al_map_rgba(0, 0, 0, 127),
                                            al_map_rgba(0, 0, 255, 127), 5, true);
     int frames = 0;

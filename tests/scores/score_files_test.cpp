@@ -8,18 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scores/score_files.h"
@@ -198,24 +194,6 @@ bool operator==(const Identity& a, const Identity& b)
            a.mtime.tv_sec == b.mtime.tv_sec && a.mtime.tv_nsec == b.mtime.tv_nsec;
 }
 
-// Runs fn and fails the whole run when it has not returned after a deadline
-// far beyond what it needs: a call that waits on a FIFO never returns, and
-// there is no way to take it back.
-template <class Fn>
-void returns_promptly(const char* what, Fn fn)
-{
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([fn, done] {
-        fn();
-        done->set_value();
-    }).detach();
-    if (finished.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: %s did not return within 10 s\n", what);
-        std::_Exit(1);
-    }
-}
-
 bool unix_socket_make(const char* name)
 {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -277,7 +255,7 @@ TEST_F(ScoreFilesTest, WhatIsNoRegularFileReadsAsEmptyAndStaysAsItIs)
             }
             char** texts[2] = {&high_scores_text, &scores_text};
 
-            returns_promptly("loading", high_score_files_load);
+            test_returns_promptly("loading", high_score_files_load);
             for (int i = 0; i < 2; ++i) {
                 ASSERT_NE(*texts[i], nullptr);
                 if (at == 2 || at == i)
@@ -286,7 +264,7 @@ TEST_F(ScoreFilesTest, WhatIsNoRegularFileReadsAsEmptyAndStaysAsItIs)
                     EXPECT_EQ(file_read(names[i]), i == 0 ? HIGH_SCORES_PLACEHOLDER : SCORES_PLACEHOLDER);
             }
 
-            returns_promptly("clearing", high_score_files_clear);
+            test_returns_promptly("clearing", high_score_files_clear);
             ASSERT_NE(high_scores_text, nullptr);
             if (at != 1)
                 EXPECT_STREQ(high_scores_text, "");
@@ -324,7 +302,7 @@ TEST_F(ScoreFilesTest, HugeFilesAreReadOnlyTo64KiB)
         }
         const Identity before = identity_of("highscores.database");
 
-        returns_promptly("loading", high_score_files_load);
+        test_returns_promptly("loading", high_score_files_load);
 
         ASSERT_NE(high_scores_text, nullptr);
         ASSERT_NE(scores_text, nullptr);

@@ -4,8 +4,13 @@
 #include <physfs.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "core/app.h"
 #include "play/scene.h"
@@ -70,6 +75,30 @@ bool test_scene()
         }
     }
     return state == 1;
+}
+
+void test_returns_promptly(const char* what, const std::function<void()>& fn)
+{
+    // fn runs on this thread, where the game library's file interface and
+    // display are set; a watchdog thread waits for it.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    const std::string name = what;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+            std::fprintf(stderr, "FAILED: %s did not return within 10 s\n", name.c_str());
+            std::_Exit(1);
+        }
+    });
+    fn();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    returned.notify_one();
+    watchdog.join();
 }
 
 std::string test_temp_dir(const char* tag)

@@ -3,6 +3,7 @@
 // step in the data directory.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct App;
@@ -31,6 +32,11 @@ template <class Fn>
 void test_in_dir(const std::string& dir, Fn fn);
 
 bool test_chdir(const std::string& dir);
+
+// Runs fn and ends the whole test run with a message when it has not
+// returned after 10 s, far beyond what it needs: a call that waits on a FIFO
+// never returns, and there is no way to take it back.
+void test_returns_promptly(const char* what, const std::function<void()>& fn);
 std::string test_cwd();
 
 template <class Fn>
