@@ -1,6 +1,8 @@
 // The cost of one redraw (app_redraw: clear, the queued frame, the buttons,
 // the cursor, the frame-rate text and the flip) in a real window, for the
-// main menu and for a frame of play, as a share of a 60 Hz frame.
+// main menu, for a frame of play and for the high-score screen (the
+// placeholder table and two damaged table files), as a share of a 60 Hz
+// frame.
 //
 //   redraw_bench [FRAMES]        (default 1200 per screen)
 //
@@ -26,6 +28,7 @@
 #include "play/obstacles.h"
 #include "play/player.h"
 #include "play/screen_logic.h"
+#include "scores/score_files.h"
 #include "ui/button.h"
 #include "ui/navigation.h"
 
@@ -79,6 +82,99 @@ int live_obstacles()
     for (int c : obstacle_counts)
         total += c;
     return total;
+}
+
+// Writes a table file of n bytes "N" followed by tail, and the scores file.
+void table_file_write(size_t n, const char* tail)
+{
+    std::FILE* file = std::fopen("highscores.database", "wb");
+    if (file == nullptr)
+        return;
+    const std::vector<char> block(1 << 20, 'N');
+    for (size_t left = n; left > 0; left -= std::min(left, block.size()))
+        std::fwrite(block.data(), 1, std::min(left, block.size()), file);
+    std::fputs(tail, file);
+    std::fclose(file);
+    if (std::FILE* scores = std::fopen("scores.database", "wb")) {
+        std::fputs("0^0^0^0^0^0^0^0^0^0^", scores);
+        std::fclose(scores);
+    }
+}
+
+bool button_resting(const char* name)
+{
+    Button* b = button_find(&button_list, name);
+    return b != nullptr && b->slide_mode == SLIDE_DONE;
+}
+
+// Frames of the high-score screen for the placeholder table, a table whose
+// first entry is a megabyte, and 100 MB without a separator: the load of the
+// files once, then update and timed redraw per frame.
+bool high_score_bench(int frames)
+{
+    int updates = 0;
+    while (!menu_resting() && updates < 600) {
+        app_update();
+        app_redraw(REDRAW_DT);
+        ++updates;
+    }
+    char dir[] = "/tmp/kestovar-bench-XXXXXX";
+    Button* high_score = button_find(&button_list, "HIGHSCOREBUTTON");
+    if (!menu_resting() || high_score == nullptr || mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+        std::fprintf(stderr, "no way to the high-score screen\n");
+        return false;
+    }
+    on_button_event(high_score, app, BUTTON_EVENT_CLICKED);
+    updates = 0;
+    while (!(app->in_high_score && button_resting("BACK")) && updates < 600) {
+        app_update();
+        app_redraw(REDRAW_DT);
+        ++updates;
+    }
+    if (!app->in_high_score) {
+        std::fprintf(stderr, "the high-score screen did not come\n");
+        return false;
+    }
+    struct Table {
+        const char* what;
+        size_t ns; // 0: the placeholder files
+        const char* tail;
+    };
+    const Table tables[] = {
+        {"placeholder table", 0, ""},
+        {"1 MB first entry", 1000 * 1000, " 1 2^"},
+        {"100 MB, no separator", 100 * 1000 * 1000, ""},
+    };
+    std::printf("high-score screen:\n");
+    for (const Table& table : tables) {
+        high_score_texts_free();
+        if (table.ns == 0) {
+            std::remove("highscores.database");
+            std::remove("scores.database");
+        } else {
+            table_file_write(table.ns, table.tail);
+        }
+        Clock::time_point load = Clock::now();
+        high_score_files_load();
+        double load_ms = ms_since(load);
+        std::vector<double> redraw_ms;
+        redraw_ms.reserve(frames);
+        for (int i = 0; i < frames; ++i) {
+            app_update();
+            Clock::time_point t = Clock::now();
+            app_redraw(REDRAW_DT);
+            redraw_ms.push_back(ms_since(t));
+        }
+        char what[64];
+        std::snprintf(what, sizeof what, "redraw, %s", table.what);
+        report(what, redraw_ms);
+        std::printf("%-22s loading the files took %.3f ms\n", "", load_ms);
+    }
+    std::remove("highscores.database");
+    std::remove("scores.database");
+    int back = chdir(KESTOVAR_DATA_DIR);
+    rmdir(dir);
+    return back == 0;
 }
 
 } // namespace
@@ -174,9 +270,12 @@ int main(int argc, char** argv)
     std::printf("play frames had %.1f live obstacles on average, %d at most\n",
                 (double)obstacles_seen / (double)frames, most_obstacles);
 
-    // Back to the menu through the game's own leave logic, then shut down as
-    // the program does.
+    // Back to the menu through the game's own leave logic, then the
+    // high-score screen with the placeholder table and with two damaged
+    // table files, in a temporary working directory.
     leave_sub_screen(app);
+    if (!high_score_bench(frames))
+        return 1;
     app_shutdown(app);
     return 0;
 }

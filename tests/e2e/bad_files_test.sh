@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Damaged and hostile files in the game's working directory: a FIFO where a
+# score file should be, a table file with a first entry of a megabyte, an
+# icon of 8000x8000 pixels, a FIFO for a font or a picture, a cursor wider
+# than any bitmap. The game keeps answering, or ends as it does for a file
+# it cannot load; a FIFO is never waited on nor touched.
+source "$E2E_LIB"
+
+# A PNG of one colour, $1 x $2 pixels, into file $3 (small on disk however
+# large its picture).
+png_solid() {
+  python3 - "$1" "$2" "$3" <<'EOF'
+import struct, sys, zlib
+w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+packer = zlib.compressobj(9)
+row = b"\0" + b"\xff\x00\x00" * w
+idat = b"".join(packer.compress(row) for _ in range(h)) + packer.flush()
+with open(out, "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
+EOF
+}
+
+# Milliseconds since the epoch.
+now_ms() {
+  echo $(($(date +%s%N) / 1000000))
+}
+
+# Sends the window's close request and waits at most $1 ms for the game to
+# end; prints its exit code, or "none after N ms".
+close_exit_code_within() {
+  local limit=$1 start
+  start=$(now_ms)
+  close_window
+  until [ -s "$WORK/exit_code" ]; do
+    if [ $(($(now_ms) - start)) -gt "$limit" ]; then
+      echo "none after $limit ms"
+      return
+    fi
+    sleep 0.05
+  done
+  cat "$WORK/exit_code"
+  GAME_PID=""
+}
+
+# The high-score screen: the three headings and "BACK" at the bottom-left.
+high_score_screen_shows() {
+  shot "$1" || return 1
+  [ "$(dark_pixels "$1" 50 40 240 32)" -gt 30 ] && [ "$(dark_pixels "$1" 300 40 240 32)" -gt 30 ] &&
+    [ "$(dark_pixels "$1" 550 40 240 32)" -gt 30 ] && ground_button_at 50 530 "$1"
+}
+
+# The table with nothing in it: the header and no cell.
+empty_table_shows() {
+  high_score_screen_shows "$1" && [ "$(dark_pixels "$1" 50 80 740 400)" = 0 ]
+}
+
+# Row 0 written all the way to the screen's right edge, nothing below it.
+long_first_row_shows() {
+  high_score_screen_shows "$1" && [ "$(dark_pixels "$1" 700 80 100 32)" -gt 30 ] &&
+    [ "$(dark_pixels "$1" 50 120 740 360)" = 0 ]
+}
+
+# Starts the game in the prepared data copy and waits for the menu.
+menu_up() {
+  game_start
+  game_window 60
+  park
+  wait_until 60 menu_rests "$1" || fail "the menu did not come to rest ($1)"
+}
+
+open_high_score() {
+  click_at 400 380
+  park
+}
+
+expect_closed_with_0() {
+  local code
+  code=$(close_exit_code_within 2000)
+  [ "$code" = 0 ] || fail "$1: the close request gave exit code $code"
+}
+
+echo "-- a FIFO as the table file: an empty table at once; CLEAR leaves the FIFO"
+data_copy
+mkfifo "$WORK/data/highscores.database"
+menu_up menu-fifo
+open_high_score
+wait_until 10 empty_table_shows fifo-table || fail "no empty table with a FIFO as the table file"
+[ "$(cat "$WORK/data/scores.database")" = "0^0^0^0^0^0^0^0^0^0^" ] || fail "the missing scores file was not written"
+click_at 615 530
+park
+wait_until 10 empty_table_shows fifo-cleared || fail "no empty table after CLEAR"
+[ -p "$WORK/data/highscores.database" ] || fail "the FIFO was replaced"
+expect_closed_with_0 "FIFO table file"
+
+echo "-- a FIFO as the scores file and a table whose first entry is a megabyte"
+rm -rf "$WORK/data"
+data_copy
+mkfifo "$WORK/data/scores.database"
+{ head -c 1000000 /dev/zero | tr '\0' N; printf ' 1 2^'; } >"$WORK/data/highscores.database"
+menu_up menu-long
+open_high_score
+wait_until 10 long_first_row_shows long-table || fail "the long first entry is not shown to the edge"
+[ -p "$WORK/data/scores.database" ] || fail "the FIFO was replaced"
+[ "$(stat -c %s "$WORK/data/highscores.database")" = 1000005 ] || fail "the table file was changed"
+expect_closed_with_0 "megabyte entry"
+
+echo "-- an icon of 8000x8000: scaled to 128x128 and set; the game runs"
+rm -rf "$WORK/data"
+data_copy
+png_solid 8000 8000 "$WORK/data/images/kestovardisplayicon.png"
+menu_up menu-big-icon
+icon=$(xprop -id "$WIN" -notype 32c _NET_WM_ICON | head -c 200)
+echo "   $icon" | cut -c 1-80
+case "$icon" in
+  "_NET_WM_ICON = 128, 128, 4294901760, "*) ;;
+  *) fail "the window's icon is not the red one at 128x128: $icon" ;;
+esac
+expect_closed_with_0 "large icon"
+
+# A file that cannot be loaded ends the game: with its error box for the
+# cursor and the fonts, without one for the play world's pictures.
+while IFS='|' read -r what file make heading; do
+  echo "-- $what: $file"
+  rm -rf "$WORK/data"
+  data_copy "$file"
+  case "$make" in
+    fifo) mkfifo "$WORK/data/$file" ;;
+    wide) png_solid 40000 1 "$WORK/data/$file" ;;
+  esac
+  game_start
+  if [ -n "$heading" ]; then
+    box=$(window_wait "Error!" 30) || fail "no error box for $what"
+    words=$(window_text "$box" "box-$make-$(basename "$file")")
+    echo "$words" | grep -qF "$heading" || fail "the box for $what lacks '$heading': $words"
+    error_box_ok "$box"
+  fi
+  code=$(game_wait_exit 30)
+  [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
+  [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
+done <<'EOF'
+a FIFO as a font|fonts/times.ttf|fifo|Font Error:
+a FIFO as a play-world picture|images/ground_block.png|fifo|
+a cursor wider than any bitmap|images/cursor_darkgrey.png|wide|Cursor Error:
+EOF
+
+echo "PASS"
