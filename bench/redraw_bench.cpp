@@ -60,17 +60,22 @@ Stats stats_of(std::vector<double> v)
 void report(const char* what, const std::vector<double>& samples)
 {
     Stats s = stats_of(samples);
-    std::printf("%-22s %6zu frames  mean %7.3f ms (%5.1f%%)  median %7.3f ms (%5.1f%%)  p95 %7.3f ms (%5.1f%%)  max %7.3f ms\n",
+    std::printf("%-30s %6zu frames  mean %7.3f ms (%5.1f%%)  median %7.3f ms (%5.1f%%)  p95 %7.3f ms (%5.1f%%)  max %7.3f ms\n",
                 what, samples.size(), s.mean, s.mean / FRAME_MS * 100.0, s.median, s.median / FRAME_MS * 100.0, s.p95,
                 s.p95 / FRAME_MS * 100.0, s.max);
+}
+
+bool button_resting(const char* name)
+{
+    Button* b = button_find(&button_list, name);
+    return b != nullptr && b->slide_mode == SLIDE_DONE;
 }
 
 bool menu_resting()
 {
     const char* names[] = {"STARTBUTTON", "HOWTOPLAYBUTTON", "OPTIONSBUTTON", "HIGHSCOREBUTTON", "EXITBUTTON"};
     for (const char* name : names) {
-        Button* b = button_find(&button_list, name);
-        if (b == nullptr || b->slide_mode != SLIDE_DONE)
+        if (!button_resting(name))
             return false;
     }
     return true;
@@ -82,6 +87,32 @@ int live_obstacles()
     for (int c : obstacle_counts)
         total += c;
     return total;
+}
+
+// Updates and redraws (untimed) until done holds or most updates have run;
+// whether it holds.
+template <class Done>
+bool updates_until(Done done, int most)
+{
+    for (int updates = 0; !done() && updates < most; ++updates) {
+        app_update();
+        app_redraw(REDRAW_DT);
+    }
+    return done();
+}
+
+// frames updates, each followed by one timed redraw.
+std::vector<double> redraws_timed(int frames)
+{
+    std::vector<double> ms;
+    ms.reserve(frames);
+    for (int i = 0; i < frames; ++i) {
+        app_update();
+        Clock::time_point t = Clock::now();
+        app_redraw(REDRAW_DT);
+        ms.push_back(ms_since(t));
+    }
+    return ms;
 }
 
 // Writes a table file of n bytes "N" followed by tail, and the scores file.
@@ -101,37 +132,20 @@ void table_file_write(size_t n, const char* tail)
     }
 }
 
-bool button_resting(const char* name)
-{
-    Button* b = button_find(&button_list, name);
-    return b != nullptr && b->slide_mode == SLIDE_DONE;
-}
-
 // Frames of the high-score screen for the placeholder table, a table whose
 // first entry is a megabyte, and 100 MB without a separator: the load of the
 // files once, then update and timed redraw per frame.
 bool high_score_bench(int frames)
 {
-    int updates = 0;
-    while (!menu_resting() && updates < 600) {
-        app_update();
-        app_redraw(REDRAW_DT);
-        ++updates;
-    }
+    bool rests = updates_until(menu_resting, 600);
     char dir[] = "/tmp/kestovar-bench-XXXXXX";
     Button* high_score = button_find(&button_list, "HIGHSCOREBUTTON");
-    if (!menu_resting() || high_score == nullptr || mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+    if (!rests || high_score == nullptr || mkdtemp(dir) == nullptr || chdir(dir) != 0) {
         std::fprintf(stderr, "no way to the high-score screen\n");
         return false;
     }
     on_button_event(high_score, app, BUTTON_EVENT_CLICKED);
-    updates = 0;
-    while (!(app->in_high_score && button_resting("BACK")) && updates < 600) {
-        app_update();
-        app_redraw(REDRAW_DT);
-        ++updates;
-    }
-    if (!app->in_high_score) {
+    if (!updates_until([] { return app->in_high_score && button_resting("BACK"); }, 600)) {
         std::fprintf(stderr, "the high-score screen did not come\n");
         return false;
     }
@@ -157,18 +171,11 @@ bool high_score_bench(int frames)
         Clock::time_point load = Clock::now();
         high_score_files_load();
         double load_ms = ms_since(load);
-        std::vector<double> redraw_ms;
-        redraw_ms.reserve(frames);
-        for (int i = 0; i < frames; ++i) {
-            app_update();
-            Clock::time_point t = Clock::now();
-            app_redraw(REDRAW_DT);
-            redraw_ms.push_back(ms_since(t));
-        }
+        std::vector<double> redraw_ms = redraws_timed(frames);
         char what[64];
         std::snprintf(what, sizeof what, "redraw, %s", table.what);
         report(what, redraw_ms);
-        std::printf("%-22s loading the files took %.3f ms\n", "", load_ms);
+        std::printf("%-30s loading the files took %.3f ms\n", "", load_ms);
     }
     std::remove("highscores.database");
     std::remove("scores.database");
@@ -208,24 +215,11 @@ int main(int argc, char** argv)
                 loading_frames, loading_ms, loading_ms / loading_frames);
 
     // The main menu: slide the buttons in, then redraw resting frames.
-    int updates = 0;
-    while (!menu_resting() && updates < 600) {
-        app_update();
-        app_redraw(REDRAW_DT);
-        ++updates;
-    }
-    if (!menu_resting()) {
+    if (!updates_until(menu_resting, 600)) {
         std::fprintf(stderr, "the menu did not come to rest\n");
         return 1;
     }
-    std::vector<double> menu_ms;
-    menu_ms.reserve(frames);
-    for (int i = 0; i < frames; ++i) {
-        app_update();
-        Clock::time_point t = Clock::now();
-        app_redraw(REDRAW_DT);
-        menu_ms.push_back(ms_since(t));
-    }
+    std::vector<double> menu_ms = redraws_timed(frames);
 
     // A game: the click on "NEW GAME", the menu sliding off, the drop and
     // the settle, then frames of play.
@@ -235,13 +229,7 @@ int main(int argc, char** argv)
         return 1;
     }
     on_button_event(start, app, BUTTON_EVENT_CLICKED);
-    updates = 0;
-    while (!(app->playing && run_started) && updates < 1200) {
-        app_update();
-        app_redraw(REDRAW_DT);
-        ++updates;
-    }
-    if (!(app->playing && run_started)) {
+    if (!updates_until([] { return app->playing && run_started; }, 1200)) {
         std::fprintf(stderr, "no game started\n");
         return 1;
     }
