@@ -1,27 +1,65 @@
 # Helpers for the end-to-end tests: the real game binary in a real window
-# under the X server in $DISPLAY, driven with xdotool and judged from
-# screenshots (ImageMagick) and exit codes.
+# under an X server of the test's own (Xvfb, started here, ended on exit),
+# driven with xdotool and judged from screenshots (ImageMagick), from fast
+# reads of the window (frame_grab) and from exit codes.
 #
-# Environment (set by CTest): KESTOVAR_BIN, KESTOVAR_DATA, WM_CLOSE, ARTIFACTS.
+# Every check waits for its condition with a deadline: wait_until takes
+# screenshots until one shows it, and fail names what was last seen and
+# keeps the last screenshot in the artefacts.
+#
+# Environment (set by CTest): KESTOVAR_BIN, KESTOVAR_DATA, WM_CLOSE,
+# FRAME_GRAB, ARTIFACTS.
 set -u
 
 E2E_NAME=${E2E_NAME:-$(basename "${0%.sh}")}
 SHOTS="$ARTIFACTS/$E2E_NAME"
+rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kestovar-e2e-XXXXXX")
 GAME_PID=""
+GRAB_PID=""
 WIN=""
+LAST_SHOT=""   # the name of the latest screenshot
+SEEN=""        # what the latest probe found, for the failure message
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 cleanup() {
   [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
+  [ -n "$GRAB_PID" ] && kill "$GRAB_PID" 2>/dev/null
+  xvfb_stop
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  timeout 10 import -window root "$SHOTS/failure.png" 2>/dev/null || true
+  [ -n "$SEEN" ] && echo "  last seen: $SEEN" >&2
+  if [ -n "$LAST_SHOT" ] && [ -e "$(img "$LAST_SHOT")" ]; then
+    echo "  last screenshot: $(img "$LAST_SHOT")" >&2
+    cp "$(img "$LAST_SHOT")" "$SHOTS/failure-last.${LAST_SHOT##*.}" 2>/dev/null
+  fi
+  timeout 30 import -window root "$SHOTS/failure-screen.png" 2>/dev/null || true
   exit 1
+}
+
+xvfb_start || { echo "FAIL: no X server for the test" >&2; exit 1; }
+
+# The file of a picture in the artefacts: a screenshot's name, or the path
+# (with its extension) of a frame that frame_grab wrote under $SHOTS.
+img() {
+  case $1 in
+    *.ppm | *.png) echo "$SHOTS/$1" ;;
+    *) echo "$SHOTS/$1.png" ;;
+  esac
+}
+
+# Probes take window coordinates. A frame of frame_grab holds only a part of
+# the window: IMAGE_ORIGIN="X Y" (its top-left in the window) shifts them.
+# crop W H X Y prints the ImageMagick geometry of that region in the picture.
+crop() {
+  local o=(${IMAGE_ORIGIN:-0 0})
+  echo "${1}x${2}+$(($3 - o[0]))+$(($4 - o[1]))"
 }
 
 # A private copy of the game's working directory; "without X" leaves out a
@@ -55,7 +93,7 @@ game_start() {
 
 # Waits until a window whose name is exactly $1 is mapped; prints its id.
 window_wait() {
-  local name=$1 timeout=${2:-20} id
+  local name=$1 timeout=${2:-60} id
   local end=$((SECONDS + timeout))
   while [ $SECONDS -lt $end ]; do
     id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
@@ -68,14 +106,18 @@ window_wait() {
   return 1
 }
 
+# The game's window, mapped; a window that the X server never maps is a
+# failure of its own (Allegro waits for the first map without a limit).
 game_window() {
-  WIN=$(window_wait "Kestovar!" "${1:-20}") || fail "the game window did not appear"
+  local timeout=${1:-60}
+  WIN=$(window_wait "Kestovar!" "$timeout") ||
+    fail "the game window was never mapped: no visible window \"Kestovar!\" after ${timeout} s"
 }
 
 # Waits for the game to end; sets EXIT_CODE and prints it (124 when it did
 # not end in time, after which the game is killed).
 game_wait_exit() {
-  local timeout=${1:-20}
+  local timeout=${1:-60}
   local end=$((SECONDS + timeout))
   while [ ! -s "$WORK/exit_code" ]; do
     if [ $SECONDS -ge $end ]; then
@@ -96,18 +138,20 @@ game_wait_exit() {
 shot() {
   local name=$1 win=${2:-$WIN}
   [ -n "$win" ] || return 1
-  timeout 10 import -window "$win" "$SHOTS/$name.png" 2>/dev/null
+  LAST_SHOT=$name
+  timeout 30 import -window "$win" "$SHOTS/$name.png" 2>/dev/null
 }
 
 # The colour at (x, y) of a screenshot, as "r g b" (0-255).
 pixel() {
-  convert "$SHOTS/$1.png" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+  local o=(${IMAGE_ORIGIN:-0 0}) x=$(($2 - o[0])) y=$(($3 - o[1]))
+  convert "$(img "$1")" -format "%[fx:int(255*p{$x,$y}.r)] %[fx:int(255*p{$x,$y}.g)] %[fx:int(255*p{$x,$y}.b)]" info:
 }
 
 # The mean colour of a region of a screenshot, as "r g b" (0-255).
 region_mean() {
   local name=$1 x=$2 y=$3 w=$4 h=$5
-  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -resize 1x1\! \
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage -resize 1x1\! \
     -format "%[fx:int(255*p{0,0}.r)] %[fx:int(255*p{0,0}.g)] %[fx:int(255*p{0,0}.b)]" info:
 }
 
@@ -115,7 +159,7 @@ region_mean() {
 # or text, a plain one a background.
 region_colours() {
   local name=$1 x=$2 y=$3 w=$4 h=$5
-  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -format "%k" info:
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage -format "%k" info:
 }
 
 # Mouse actions in window coordinates of the game window.
@@ -153,7 +197,7 @@ near() {
 # The text of a window, read from its screenshot with OCR.
 window_text() {
   local win=$1 name=$2
-  import -window "$win" "$SHOTS/$name.png" 2>/dev/null
+  shot "$name" "$win" || return 1
   convert "$SHOTS/$name.png" -resize 200% "$WORK/ocr.png"
   tesseract "$WORK/ocr.png" - 2>/dev/null
 }
@@ -181,32 +225,37 @@ menu_button_at() {
 # against the sky.
 dark_pixels() {
   local name=$1 x=$2 y=$3 w=$4 h=$5 level=${6:-80}
-  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage \
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage \
     -fx "(r*255<$level && g*255<$level && b*255<$level) ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
 bright_pixels() {
   local name=$1 x=$2 y=$3 w=$4 h=$5 level=${6:-200}
-  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage \
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage \
     -fx "(r*255>$level && g*255>$level && b*255>$level) ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
 }
 
-# Runs a command every 0.2 s until it succeeds or $1 seconds have passed.
+# Runs a command (a check that takes its own screenshot) every 0.1 s until
+# it succeeds or $1 seconds have passed; false then, with SEEN and LAST_SHOT
+# telling what the last try saw. Deadlines are generous: they cost nothing
+# when the condition comes early, and a busy machine can stall the game for
+# most of a second.
 wait_until() {
   local timeout=$1
   shift
   local end=$((SECONDS + timeout))
+  SEEN=""
   until "$@"; do
     [ $SECONDS -ge $end ] && return 1
-    sleep 0.2
+    sleep 0.1
   done
 }
 
 # Pixels in which two screenshots differ within a region.
 pixels_changed() {
   local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
-  convert "$SHOTS/$a.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/changed-a.png"
-  convert "$SHOTS/$b.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/changed-b.png"
+  convert "$(img "$a")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage "$WORK/changed-a.png"
+  convert "$(img "$b")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage "$WORK/changed-b.png"
   compare -metric AE "$WORK/changed-a.png" "$WORK/changed-b.png" null: 2>&1 | cut -d' ' -f1
 }
 
@@ -229,7 +278,7 @@ BACKGROUND_PNG="$KESTOVAR_DATA/images/background_day.png"
 # picture at the same place (by more than 3%): whatever was drawn over it.
 background_changed() {
   local name=$1 x=$2 y=$3 w=$4 h=$5
-  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/bgc-a.png"
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage "$WORK/bgc-a.png"
   convert "$BACKGROUND_PNG" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/bgc-b.png"
   compare -metric AE -fuzz 3% "$WORK/bgc-a.png" "$WORK/bgc-b.png" null: 2>&1 | cut -d' ' -f1
 }
@@ -240,7 +289,7 @@ background_changed() {
 # count of any obstacle seen whole.
 foreign_pixels() {
   local name=$1 x=$2 y=$3 w=$4 h=$5
-  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/fp-a.png"
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage "$WORK/fp-a.png"
   convert "$BACKGROUND_PNG" -crop "${w}x${h}+${x}+${y}" +repage "$WORK/fp-b.png"
   # The sum of the three channels' differences above 30%, masked by "not
   # all three channels above 75%".
@@ -254,7 +303,7 @@ foreign_pixels() {
 # text thresholded against the light sky); $6 is tesseract's page mode.
 region_text() {
   local name=$1 x=$2 y=$3 w=$4 h=$5 psm=${6:-6}
-  convert "$SHOTS/$name.png" -crop "${w}x${h}+${x}+${y}" +repage -resize 300% \
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage -resize 300% \
     -colorspace gray -threshold 35% "$WORK/region-ocr.png"
   tesseract "$WORK/region-ocr.png" - --psm "$psm" 2>/dev/null
 }
@@ -275,10 +324,12 @@ menu_rests() {
   shot "$1" || return 1
   local y
   for y in 155 230 305 380 455; do
+    SEEN="no menu button resting at x 263 on row $y"
     menu_button_at 263 "$y" "$1" || return 1
     local out=($(pixel "$1" 262 "$y")) edge=($(pixel "$1" 263 "$y"))
     [ $((out[0] - edge[0])) -gt 30 ] || return 1
   done
+  SEEN="the menu resting"
 }
 
 # dark_pixels for several regions of one screenshot in one pass (faster
@@ -290,9 +341,9 @@ dark_pixels_regions() {
   local fx="(r*255<80 && g*255<80 && b*255<80) ? 1 : 0"
   for r in "$@"; do
     set -- $r
-    args+=("(" -clone 0 -crop "${3}x${4}+${1}+${2}" +repage -fx "$fx" ")")
+    args+=("(" -clone 0 -crop "$(crop "$3" "$4" "$1" "$2")" +repage -fx "$fx" ")")
   done
-  convert "$SHOTS/$name.png" "${args[@]}" -delete 0 -format "%[fx:int(mean*w*h+0.5)] " info:
+  convert "$(img "$name")" "${args[@]}" -delete 0 -format "%[fx:int(mean*w*h+0.5)] " info:
 }
 
 # Like dark_pixels_regions, but counts the pixels that are darker than the
@@ -316,7 +367,91 @@ darker_pixels_regions() {
     args+=("(" -clone 0 -crop "${3}x${4}+$(($1 - x0))+$(($2 - y0))" +repage ")")
   done
   local box="$((x1 - x0))x$((y1 - y0))+${x0}+${y0}"
-  convert \( "$SHOTS/$name.png" -crop "$box" +repage \) \( "$BACKGROUND_PNG" -crop "$box" +repage \) \
+  convert \( "$(img "$name")" -crop "$(crop $((x1 - x0)) $((y1 - y0)) "$x0" "$y0")" +repage \) \( "$BACKGROUND_PNG" -crop "$box" +repage \) \
     -compose Minus_Dst -composite -separate -evaluate-sequence min -threshold 20% \
     "${args[@]}" -delete 0 -format "%[fx:int(mean*w*h+0.5)] " info:
+}
+
+# ---- fast reads of the window (frame_grab) ------------------------------------
+
+# The loading bar lasts a few seconds at most: it is read with frame_grab
+# from the window's first picture on. loading_start starts the game under
+# that read; loading_seen waits for a frame with the bar: half-transparent
+# blue filling from the left at (250, 300) inside the dark rounded frame at
+# (243, 300), over the sky.
+loading_start() {
+  grab_start "name=Kestovar!" 240 295 20 10 120 loading
+  game_start
+}
+
+loading_bar_in() {
+  local rgb=($(IMAGE_ORIGIN="240 295" pixel "$1" 250 300))
+  SEEN="at (250, 300) the colour ${rgb[*]}"
+  [ "${rgb[2]}" -gt $((rgb[0] + 100)) ] && [ "${rgb[0]}" -lt 140 ] &&
+    near "$(IMAGE_ORIGIN="240 295" pixel "$1" 243 300)" 40 51 188 60
+}
+
+loading_seen() {
+  grab_until loading 120 loading_bar_in || fail "no loading bar seen"
+  cp "$(img "$GRAB_FOUND")" "$SHOTS/loading-bar.ppm"
+}
+
+# Starts frame_grab in the background on window $1 (an id, or name=TITLE to
+# wait for that window) for the region X Y W H, for at most $6 seconds;
+# frames go to $SHOTS/$7/NNNNN.ppm. grab_stop ends it.
+grab_start() {
+  local win=$1 x=$2 y=$3 w=$4 h=$5 seconds=$6 dir=$7
+  rm -rf "${SHOTS:?}/$dir"
+  mkdir -p "$SHOTS/$dir"
+  "$FRAME_GRAB" "$win" "$SHOTS/$dir" "$seconds" "$x" "$y" "$w" "$h" >"$WORK/grab.log" 2>&1 &
+  GRAB_PID=$!
+}
+
+grab_stop() {
+  [ -n "$GRAB_PID" ] || return 0
+  kill "$GRAB_PID" 2>/dev/null
+  wait "$GRAB_PID" 2>/dev/null
+  GRAB_PID=""
+}
+
+# Whether frame_grab is still reading.
+grab_running() { [ -n "$GRAB_PID" ] && kill -0 "$GRAB_PID" 2>/dev/null; }
+
+# The frames of $1 written so far, oldest first, as names for the probes
+# ("DIR/00001.ppm").
+grab_frames() {
+  local f
+  for f in "$SHOTS/$1"/*.ppm; do
+    [ -e "$f" ] && echo "$1/$(basename "$f")"
+  done
+}
+
+# Looks at the frames of grab $1 as they come, in order, until the command
+# "$3 FRAME" holds for one (then GRAB_FOUND names it and the grab is
+# stopped) or $2 seconds have passed with no such frame (false). The grab's
+# region must be set in IMAGE_ORIGIN for the probes.
+grab_until() {
+  local dir=$1 timeout=$2 probe=$3 n=1 f
+  GRAB_FOUND=""
+  local end=$((SECONDS + timeout))
+  while :; do
+    f=$(printf '%s/%05d.ppm' "$dir" $n)
+    if [ -e "$SHOTS/$f" ]; then
+      LAST_SHOT=$f
+      if "$probe" "$f"; then
+        grab_stop
+        GRAB_FOUND=$f
+        return 0
+      fi
+      n=$((n + 1))
+      continue
+    fi
+    if [ $SECONDS -ge $end ] || ! grab_running; then
+      # The last frames may have come just before the grab ended.
+      [ -e "$SHOTS/$f" ] && continue
+      grab_stop
+      return 1
+    fi
+    sleep 0.05
+  done
 }

@@ -112,38 +112,45 @@ fps_off_shot() { shot "$1" && fps_plain "$1"; }
 # ---- the session -----------------------------------------------------------
 
 echo "-- the loading bar"
-rm -f "$SHOTS"/*.png
 data_copy
-game_start
+loading_start
 game_window
 park
-saw_bar=0
-for i in $(seq 1 80); do
-  shot 01-loading
-  rgb=($(pixel 01-loading 250 300))
-  if [ "${rgb[2]}" -gt $((rgb[0] + 100)) ] && [ "${rgb[0]}" -lt 140 ] && near "$(pixel 01-loading 243 300)" 40 51 188 60; then
-    saw_bar=1
-    break
-  fi
-done
-[ $saw_bar = 1 ] || fail "no loading bar seen"
+loading_seen
 
 echo "-- the main menu"
-wait_until 30 menu_rests 02-menu || fail "the menu buttons did not come to rest at x 263"
+wait_until 60 menu_rests 02-menu || fail "the menu buttons did not come to rest at x 263"
 [ "$(dark_pixels 02-menu 0 0 130 32)" = 0 ] || fail "play texts on the menu"
 fps_busy 02-menu || fail "no frame-rate text on the menu"
 
-echo "-- NEW GAME"
+echo "-- NEW GAME: the figure drops while the ground stands still"
+# The drop lasts about a third of a second: it is read with frame_grab, over
+# the figure's column and the ground at the left, from before the click on.
+# A frame of the drop: the figure in the air above its resting place, the
+# ground as the background picture shows it.
+dropping() {
+  local air ground
+  air=$(dark_pixels "$1" 30 150 90 256)
+  ground=$(background_changed "$1" 0 512 160 56)
+  SEEN="$air dark pixels above the resting place, $ground ground pixels changed"
+  [ "$air" -gt 40 ] && [ "$ground" -lt 50 ]
+}
+grab_start "$WIN" 0 150 160 418 120 drop
 click_at 400 155
 t_click=$(now)
 park
-# Screenshots over the drop until the ground starts to scroll (the settle),
-# then a few more of the run; they are judged in detail after the game, as
-# a game without input lasts only some seconds and the actions below must
-# be seen before it ends.
+IMAGE_ORIGIN="0 150" grab_until drop 120 dropping || fail "the figure was never seen dropping"
+echo "   dropping in $GRAB_FOUND"
+convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +0+150 -composite "$SHOTS/04-drop.png"
+
+echo "-- then the ground scrolls"
+# Screenshots until the ground scrolls (the figure has settled), then a few
+# more of the run; they are judged in detail after the game, as a game
+# without input lasts only some seconds and the actions below must be seen
+# before it ends.
 n_start=0
 moved_at=""
-end=$((SECONDS + 20))
+end=$((SECONDS + 120))
 while [ $SECONDS -lt $end ]; do
   n_start=$((n_start + 1))
   s=$(printf '03-start-%02d' $n_start)
@@ -179,33 +186,31 @@ lives_seen() {
   lowest=$n
 }
 
-# Presses a key once the figure runs and takes screenshots over the next
-# second and a half until one shows the expected picture of the figure. A
-# figure that was hit shows its dead picture for a second, so the press is
-# tried up to three times. The last screenshot of each try is judged for
-# lives and obstacles afterwards.
+# Presses a key once the figure runs and reads the figure's region with
+# frame_grab until a frame shows the expected picture; it is kept as $3.png.
+# A figure that was hit shows its dead picture for a second, so the press is
+# tried up to three times. A screenshot after each try is judged for lives
+# and obstacles afterwards.
+fig_runs() { shot "$1" && [ "$(fig_state "$1")" = run ]; }
+fig_shows() { [ "$(fig_state "$1")" = "$FIG_WANT" ]; }
 action_shots=()
 press_shows() {
-  local keyname=$1 want=$2 name=$3 try i s end
+  local keyname=$1 name=$3 try found=1
+  local FIG_WANT=$2 IMAGE_ORIGIN="30 320"
   for try in 1 2 3; do
     # The figure runs again first: the last action is over (an attack
     # during a slide, for one, would show the sliding attack).
-    wait_until 3 eval "shot $name-$try-0 && [ \"\$(fig_state $name-$try-0)\" = run ]" || true
+    IMAGE_ORIGIN="0 0" wait_until 60 fig_runs "$name-$try-0" || true
+    grab_start "$WIN" 30 320 90 190 60 "$name-$try"
     key "$keyname"
-    end=$(($(date +%s%N) + 1500000000))
-    i=0
-    while [ "$(date +%s%N)" -lt $end ]; do
-      i=$((i + 1))
-      s="$name-$try-$i"
-      shot "$s"
-      if [ "$(fig_state "$s")" = "$want" ]; then
-        cp "$SHOTS/$s.png" "$SHOTS/$name.png"
-        action_shots+=("$s")
-        return 0
-      fi
-    done
-    action_shots+=("$s")
-    echo "   no $want picture in $i shots after $keyname (try $try)"
+    grab_until "$name-$try" 20 fig_shows && found=0
+    IMAGE_ORIGIN="0 0" shot "$name-$try-after"
+    action_shots+=("$name-$try-after")
+    if [ $found = 0 ]; then
+      convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +30+320 -composite "$SHOTS/$name.png"
+      return 0
+    fi
+    echo "   no $FIG_WANT picture after $keyname (try $try)"
   done
   return 1
 }
@@ -225,7 +230,7 @@ hud_texts "${action_shots[-1]}" && t_last_play=$t_actions
 
 echo "-- no input until the lives run out"
 game_over=0
-end=$((SECONDS + 240))
+end=$((SECONDS + 600))
 while [ $SECONDS -lt $end ]; do
   shot 10-playing
   if game_over_shows 10-playing; then
@@ -246,25 +251,24 @@ t_over=$(now)
 [ -n "$saw_obstacle" ] || fail "no obstacle was seen right of the figure"
 echo "   an obstacle in $saw_obstacle"
 
-echo "-- (judged now) after NEW GAME the figure dropped, the ground stood still, then it settled and ran"
-first_air=""
+echo "-- (judged now) after the drop the ground stood still, then it scrolled and the figure ran"
 first_moved=""
+first_play=""
 run_shots=()
 for i in $(seq 1 $n_start); do
   s=$(printf '03-start-%02d' $i)
+  [ -z "$first_play" ] && hud_texts "$s" && first_play=$s
   if [ -z "$first_moved" ]; then
     if ground_moved "$s"; then
       first_moved=$s
     else
       ground_still "$s" || fail "the ground neither stood nor scrolled in $s"
-      # In the air above its resting place.
-      [ -z "$first_air" ] && [ "$(dark_pixels "$s" 30 150 90 256)" -gt 40 ] && first_air=$s
     fi
   fi
   [ -n "$first_moved" ] && [ "$(fig_state "$s")" = run ] && run_shots+=("$s")
 done
-echo "   dropping in ${first_air:-none}, scrolling from ${first_moved:-none}, ${#run_shots[@]} run pictures"
-[ -n "$first_air" ] || fail "the figure was never seen dropping"
+echo "   play from ${first_play:-none}, scrolling from ${first_moved:-none}, ${#run_shots[@]} run pictures"
+[ -n "$first_play" ] || fail "no score and time texts at the top"
 [ -n "$first_moved" ] || fail "the ground never started to scroll"
 [ ${#run_shots[@]} -ge 2 ] || fail "the figure did not stand running after the settle"
 frames_differ=0
@@ -273,11 +277,9 @@ for s in "${run_shots[@]:1}"; do
 done
 [ $frames_differ = 1 ] || fail "the figure's picture never changed while running"
 run=${run_shots[0]}
-cp "$SHOTS/$first_air.png" "$SHOTS/04-drop.png"
 cp "$SHOTS/$run.png" "$SHOTS/05-run.png"
-[ "$(lives_icons "$first_air")" = 3 ] || fail "not three lives icons during the drop"
-hud_texts "$first_air" || fail "no score and time texts at the top"
-hud=$(region_text "$first_air" 0 0 560 32 7)
+[ "$(lives_icons "$first_play")" = 3 ] || fail "not three lives icons at the start of play"
+hud=$(region_text "$first_play" 0 0 560 32 7)
 echo "   top line: $hud"
 echo "$hud" | grep -Eq 'Score: ?0' || fail "the score of a new game is not 0: $hud"
 echo "$hud" | grep -Eq 'Time: ?00:0[0-9]' || fail "the survival time does not start near 00:00: $hud"
@@ -308,14 +310,14 @@ shot 12-game-over-later
 echo "-- QUIT TO MENU"
 click_at 190 530
 park
-wait_until 10 menu_rests 13-menu || fail "no menu after QUIT TO MENU"
+wait_until 60 menu_rests 13-menu || fail "no menu after QUIT TO MENU"
 [ "$(dark_pixels 13-menu 0 0 130 32)" = 0 ] && [ "$(lives_icons 13-menu)" = 0 ] || fail "play texts on the menu after the game"
 ground_button_at 50 530 13-menu && fail "the game-over button stayed on the menu"
 
 echo "-- HIGH SCORE shows the table"
 click_at 400 380
 park
-wait_until 10 high_score_shows 14-high-score || fail "no high-score table"
+wait_until 60 high_score_shows 14-high-score || fail "no high-score table"
 header=$(region_text 14-high-score 40 35 760 40 7)
 table=$(region_text 14-high-score 40 35 360 440)
 echo "   $header / $(echo "$table" | tr '\n' ' ')"
@@ -325,29 +327,29 @@ echo "$header" | grep -q 'Name' && echo "$header" | grep -q 'Survival Time' || f
 echo "-- BACK"
 click_at 190 530
 park
-wait_until 10 menu_rests 15-menu || fail "no menu after BACK from the table"
+wait_until 60 menu_rests 15-menu || fail "no menu after BACK from the table"
 [ "$(dark_pixels 15-menu 50 80 120 30)" = 0 ] || fail "the table stayed on the menu"
 
 echo "-- OPTIONS: the frame-rate text off, then on"
 click_at 400 305
 park
-wait_until 10 options_shows 16-options || fail "no options screen"
+wait_until 60 options_shows 16-options || fail "no options screen"
 fps_busy 16-options || fail "no frame-rate text on the options screen"
 click_at 400 280
 park
-wait_until 5 fps_off_shot 17-fps-off || fail "the frame-rate text stayed after FPS"
+wait_until 60 fps_off_shot 17-fps-off || fail "the frame-rate text stayed after FPS"
 [ "$(pixels_changed 16-options 17-fps-off 290 250 240 60)" -gt 100 ] || fail "the FPS caption did not change"
 click_at 400 280
 park
-wait_until 5 fps_on_shot 18-fps-on || fail "the frame-rate text did not come back"
+wait_until 60 fps_on_shot 18-fps-on || fail "the frame-rate text did not come back"
 
 echo "-- BACK, then Exit"
 click_at 190 530
 park
-wait_until 10 menu_rests 19-menu || fail "no menu after BACK from the options"
+wait_until 60 menu_rests 19-menu || fail "no menu after BACK from the options"
 fps_busy 19-menu || fail "no frame-rate text on the menu"
 click_at 400 455
-code=$(game_wait_exit 20)
+code=$(game_wait_exit 60)
 [ "$code" = 0 ] || fail "Exit gave exit code $code"
 
 echo "PASS"

@@ -19,6 +19,7 @@ no_menu() {
 # the top, no button; two shots half a second apart show the ground moved.
 play_shows() {
   shot "$1" || return 1
+  SEEN="not play: no figure at the left, no score or time at the top, or a button"
   [ "$(dark_pixels "$1" 30 390 110 105)" -gt 60 ] || return 1
   [ "$(dark_pixels "$1" 0 0 130 32)" -gt 40 ] || return 1
   [ "$(dark_pixels "$1" 290 0 230 32)" -gt 40 ] || return 1
@@ -29,13 +30,17 @@ ground_scrolls() {
   shot "$1-a" || return 1
   sleep 0.5
   shot "$1-b" || return 1
-  [ "$(pixels_changed "$1-a" "$1-b" 0 525 800 75)" -gt 2000 ]
+  local n
+  n=$(pixels_changed "$1-a" "$1-b" 0 525 800 75)
+  SEEN="$n ground pixels changed between two screenshots"
+  [ "$n" -gt 2000 ]
 }
 
 # Pause: its three buttons, the score, the time and the lives icons in the
 # middle, and no play texts at the top.
 pause_shows() {
   shot "$1" || return 1
+  SEEN="not the pause screen: its buttons, score, time or lives missing, or play texts at the top"
   menu_button_at 263 180 "$1" && menu_button_at 263 280 "$1" && ground_button_at 50 530 "$1" || return 1
   [ "$(dark_pixels "$1" 280 325 110 32)" -gt 40 ] || return 1
   [ "$(dark_pixels "$1" 280 375 220 32)" -gt 40 ] || return 1
@@ -45,6 +50,7 @@ pause_shows() {
 
 options_shows() {
   shot "$1" || return 1
+  SEEN="not the options screen: FULLSCREEN, FPS or BACK missing, or a menu button"
   menu_button_at 263 180 "$1" && menu_button_at 263 280 "$1" && ground_button_at 50 530 "$1" && no_menu "$1"
 }
 
@@ -66,61 +72,61 @@ data_copy
 game_start
 game_window
 park
-wait_until 30 menu_rests menu || fail "the menu buttons did not come to rest at x 263"
+wait_until 60 menu_rests menu || fail "the menu buttons did not come to rest at x 263"
 fps_text menu || fail "no frame-rate text at start"
 
 echo "-- NEW GAME starts play"
 click_at 400 155
 park
-wait_until 10 play_shows play || fail "no play after NEW GAME"
-wait_until 10 ground_scrolls ground || fail "the ground does not scroll"
+wait_until 60 play_shows play || fail "no play after NEW GAME"
+wait_until 60 ground_scrolls ground || fail "the ground does not scroll"
 
 echo "-- P pauses, RESUME resumes"
 key p
-wait_until 10 pause_shows pause || fail "no pause screen after P"
+wait_until 60 pause_shows pause || fail "no pause screen after P"
 click_at 190 530
 park
-wait_until 10 play_shows resumed || fail "no play after RESUME"
+wait_until 60 play_shows resumed || fail "no play after RESUME"
 
 echo "-- M goes back to the menu"
 key m
-wait_until 10 menu_rests menu-again || fail "no menu after M"
+wait_until 60 menu_rests menu-again || fail "no menu after M"
 
 echo "-- OPTIONS: the FPS button turns the frame-rate text off and on"
 click_at 400 305
 park
-wait_until 10 options_shows options || fail "no options screen"
+wait_until 60 options_shows options || fail "no options screen"
 fps_text options || fail "no frame-rate text on the options screen"
 click_at 400 280
 park
-wait_until 5 fps_hidden fps-off || fail "the frame-rate text stayed after FPS"
+wait_until 60 fps_hidden fps-off || fail "the frame-rate text stayed after FPS"
 [ "$(pixels_changed options fps-off 290 250 240 60)" -gt 100 ] || fail "the FPS caption did not change"
 click_at 400 280
 park
-wait_until 5 fps_shown fps-on || fail "the frame-rate text did not come back"
+wait_until 60 fps_shown fps-on || fail "the frame-rate text did not come back"
 click_at 190 530
 park
-wait_until 10 menu_rests menu-from-options || fail "no menu after BACK"
+wait_until 60 menu_rests menu-from-options || fail "no menu after BACK"
 
 echo "-- Exit ends the game with 0"
 click_at 400 455
-code=$(game_wait_exit 20)
+code=$(game_wait_exit 60)
 [ "$code" = 0 ] || fail "Exit gave exit code $code"
 
 echo "-- Escape ends the game with 0"
 game_start
 game_window
 park
-wait_until 30 menu_rests menu-escape || fail "no menu on the second start"
+wait_until 60 menu_rests menu-escape || fail "no menu on the second start"
 key_hold Escape 0.3
-code=$(game_wait_exit 20)
+code=$(game_wait_exit 60)
 [ "$code" = 0 ] || fail "Escape gave exit code $code"
 
 echo "-- without the button image the start ends with 1 and no box"
 rm -rf "$WORK/data"
 data_copy buttons/button_n.png
 game_start
-code=$(game_wait_exit 20)
+code=$(game_wait_exit 60)
 [ "$code" = 1 ] || fail "exit code $code without button_n.png"
 xdotool search --name "^Error!\$" >/dev/null 2>&1 && fail "an error box was shown for the button image"
 

@@ -35,6 +35,31 @@ bool test_chdir(const std::string& dir)
     return chdir(dir.c_str()) == 0;
 }
 
+// Runs fn; if it has not returned after `seconds`, prints `what` and ends
+// the process with a failure instead of letting it wait without end.
+template <class Fn>
+static void test_with_deadline(int seconds, const char* what, Fn fn)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return done; })) {
+            std::fprintf(stderr, "FAIL: %s (no answer after %d s)\n", what, seconds);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    });
+    fn();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+}
+
 App* test_app()
 {
     static App record{};
@@ -47,7 +72,11 @@ App* test_app()
     // The core reaches the game through the same hooks as at start-up.
     app_hooks_install(&game_hooks);
     bool ok = false;
-    test_in_dir(KESTOVAR_DATA_DIR, [&] { ok = app_init(); });
+    // Allegro waits, without a limit, for the X server to report the new
+    // window mapped before al_create_display returns.
+    test_with_deadline(60, "the test window was never mapped by the X server: app_init did not return", [&] {
+        test_in_dir(KESTOVAR_DATA_DIR, [&] { ok = app_init(); });
+    });
     if (!ok) {
         app = nullptr;
         return nullptr;

@@ -1,0 +1,36 @@
+# An X server of one's own: Xvfb on a display number it picks itself
+# (-displayfd), so that any number of them can run side by side. Sourced by
+# own_x.sh and by the end-to-end tests' lib.sh.
+#
+#   xvfb_start   starts it, waits until it accepts clients, sets DISPLAY
+#                and XVFB_PID; false (with a message) when it never does
+#   xvfb_stop    ends it
+
+XVFB_PID=""
+
+xvfb_start() {
+  local fd_file
+  fd_file=$(mktemp "${TMPDIR:-/tmp}/kestovar-xvfb-XXXXXX")
+  # The server writes its display number to fd 3 once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local end=$((SECONDS + 30))
+  until [ -s "$fd_file" ] && [ "$(tail -c 1 "$fd_file" | od -An -c | tr -d ' ')" = '\n' ]; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ $SECONDS -ge $end ]; then
+      echo "Xvfb did not start within 30 s" >&2
+      xvfb_stop
+      rm -f "$fd_file"
+      return 1
+    fi
+    sleep 0.02
+  done
+  export DISPLAY=":$(head -n 1 "$fd_file")"
+  rm -f "$fd_file"
+}
+
+xvfb_stop() {
+  [ -n "$XVFB_PID" ] || return 0
+  kill "$XVFB_PID" 2>/dev/null
+  wait "$XVFB_PID" 2>/dev/null
+  XVFB_PID=""
+}
