@@ -3,14 +3,16 @@
  * and writes every picture that differs from the one before as a PPM file,
  * so that a state shown for a fraction of a second is caught.
  *
- *   frame_grab <window> <out dir> <seconds> <x> <y> <w> <h>
+ *   frame_grab <window> <out dir> <seconds> <x> <y> <w> <h> [pictures]
  *
  * <window> is a window id, or name=<title>: then it waits for a mapped
  * window of that title first (within <seconds>), to catch what a window
  * shows from its first pictures on.
  * Writes <out dir>/00001.ppm, 00002.ppm, ... (each whole before it gets its
- * name) until <seconds> have passed, 3000 pictures are written, the window
- * is gone, or SIGTERM; prints how many it read and wrote. */
+ * name) until <seconds> have passed, [pictures] (at most 3000, the default)
+ * are written, the window is gone, or SIGTERM; prints how many it read and
+ * wrote. A count of pictures is a count of the game's updates, whatever the
+ * load on the machine. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -116,13 +118,16 @@ static int write_ppm(const char* dir, int n, const unsigned char* rgb, int w, in
 
 int main(int argc, char** argv)
 {
-    if (argc != 8) {
-        fprintf(stderr, "usage: frame_grab <window id> <out dir> <seconds> <x> <y> <w> <h>\n");
+    if (argc != 8 && argc != 9) {
+        fprintf(stderr, "usage: frame_grab <window> <out dir> <seconds> <x> <y> <w> <h> [pictures]\n");
         return 2;
     }
     const char* dir = argv[2];
     double seconds = atof(argv[3]);
     int x = atoi(argv[4]), y = atoi(argv[5]), w = atoi(argv[6]), h = atoi(argv[7]);
+    int max_frames = argc == 9 ? atoi(argv[8]) : MAX_FRAMES;
+    if (max_frames < 1 || max_frames > MAX_FRAMES)
+        max_frames = MAX_FRAMES;
     Display* d = XOpenDisplay(NULL);
     if (!d) {
         fprintf(stderr, "frame_grab: no X display\n");
@@ -152,7 +157,7 @@ int main(int argc, char** argv)
     } else {
         win = (Window)strtoul(argv[1], NULL, 0);
     }
-    while (win && !stop && !x_error && now() < end && written < MAX_FRAMES) {
+    while (win && !stop && !x_error && now() < end && written < max_frames) {
         XImage* img = XGetImage(d, win, x, y, w, h, AllPlanes, ZPixmap);
         if (!img)
             break;

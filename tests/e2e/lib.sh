@@ -37,7 +37,9 @@ fail() {
   [ -n "$SEEN" ] && echo "  last seen: $SEEN" >&2
   if [ -n "$LAST_SHOT" ] && [ -e "$(img "$LAST_SHOT")" ]; then
     echo "  last screenshot: $(img "$LAST_SHOT")" >&2
-    cp "$(img "$LAST_SHOT")" "$SHOTS/failure-last.${LAST_SHOT##*.}" 2>/dev/null
+    local last
+    last=$(img "$LAST_SHOT")
+    cp "$last" "$SHOTS/failure-last.${last##*.}" 2>/dev/null
   fi
   timeout 30 import -window root "$SHOTS/failure-screen.png" 2>/dev/null || true
   exit 1
@@ -397,14 +399,22 @@ loading_seen() {
 }
 
 # Starts frame_grab in the background on window $1 (an id, or name=TITLE to
-# wait for that window) for the region X Y W H, for at most $6 seconds;
-# frames go to $SHOTS/$7/NNNNN.ppm. grab_stop ends it.
+# wait for that window) for the region X Y W H, for at most $6 seconds and
+# $8 pictures (default 3000); frames go to $SHOTS/$7/NNNNN.ppm. grab_stop
+# ends it.
 grab_start() {
-  local win=$1 x=$2 y=$3 w=$4 h=$5 seconds=$6 dir=$7
+  local win=$1 x=$2 y=$3 w=$4 h=$5 seconds=$6 dir=$7 pictures=${8:-3000}
   rm -rf "${SHOTS:?}/$dir"
   mkdir -p "$SHOTS/$dir"
-  "$FRAME_GRAB" "$win" "$SHOTS/$dir" "$seconds" "$x" "$y" "$w" "$h" >"$WORK/grab.log" 2>&1 &
+  "$FRAME_GRAB" "$win" "$SHOTS/$dir" "$seconds" "$x" "$y" "$w" "$h" "$pictures" >"$WORK/grab.log" 2>&1 &
   GRAB_PID=$!
+}
+
+# Waits until frame_grab has read for its time.
+grab_wait() {
+  [ -n "$GRAB_PID" ] || return 0
+  wait "$GRAB_PID" 2>/dev/null
+  GRAB_PID=""
 }
 
 grab_stop() {
@@ -426,10 +436,11 @@ grab_frames() {
   done
 }
 
-# Looks at the frames of grab $1 as they come, in order, until the command
-# "$3 FRAME" holds for one (then GRAB_FOUND names it and the grab is
-# stopped) or $2 seconds have passed with no such frame (false). The grab's
-# region must be set in IMAGE_ORIGIN for the probes.
+# Looks at the frames of grab $1 in order, also as they come while it runs,
+# until the command "$3 FRAME" holds for one (then GRAB_FOUND names it and
+# the grab is stopped) or $2 seconds have passed, or the grab has ended,
+# with no such frame (false). The grab's region must be set in IMAGE_ORIGIN
+# for the probes.
 grab_until() {
   local dir=$1 timeout=$2 probe=$3 n=1 f
   GRAB_FOUND=""

@@ -123,31 +123,17 @@ wait_until 60 menu_rests 02-menu || fail "the menu buttons did not come to rest 
 [ "$(dark_pixels 02-menu 0 0 130 32)" = 0 ] || fail "play texts on the menu"
 fps_busy 02-menu || fail "no frame-rate text on the menu"
 
-echo "-- NEW GAME: the figure drops while the ground stands still"
+echo "-- NEW GAME"
 # The drop lasts about a third of a second: it is read with frame_grab, over
-# the figure's column and the ground at the left, from before the click on.
-# A frame of the drop: the figure in the air above its resting place, the
-# ground as the background picture shows it.
-dropping() {
-  local air ground
-  air=$(dark_pixels "$1" 30 150 90 256)
-  ground=$(background_changed "$1" 0 512 160 56)
-  SEEN="$air dark pixels above the resting place, $ground ground pixels changed"
-  [ "$air" -gt 40 ] && [ "$ground" -lt 50 ]
-}
-grab_start "$WIN" 0 150 160 418 120 drop
+# the figure's column and the ground at the left, from before the click on,
+# and judged after the game. Screenshots are taken until the ground scrolls
+# (the figure has settled), then a few more of the run; they too are judged
+# after the game, as a game without input lasts only some seconds and the
+# actions below must be seen before it ends.
+grab_start "$WIN" 0 150 160 418 120 drop 1200
 click_at 400 155
 t_click=$(now)
 park
-IMAGE_ORIGIN="0 150" grab_until drop 120 dropping || fail "the figure was never seen dropping"
-echo "   dropping in $GRAB_FOUND"
-convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +0+150 -composite "$SHOTS/04-drop.png"
-
-echo "-- then the ground scrolls"
-# Screenshots until the ground scrolls (the figure has settled), then a few
-# more of the run; they are judged in detail after the game, as a game
-# without input lasts only some seconds and the actions below must be seen
-# before it ends.
 n_start=0
 moved_at=""
 end=$((SECONDS + 120))
@@ -161,6 +147,7 @@ while [ $SECONDS -lt $end ]; do
     break
   fi
 done
+grab_stop
 [ -n "$moved_at" ] || fail "the ground never started to scroll"
 
 # An obstacle's colours right of the figure: whatever differs from the sky
@@ -187,30 +174,37 @@ lives_seen() {
 }
 
 # Presses a key once the figure runs and reads the figure's region with
-# frame_grab until a frame shows the expected picture; it is kept as $3.png.
-# A figure that was hit shows its dead picture for a second, so the press is
-# tried up to three times. A screenshot after each try is judged for lives
-# and obstacles afterwards.
+# frame_grab over the next 90 pictures, which reach down to the scrolling
+# grass so that every update gives one (a second and a half of play, however
+# slow the machine), until one shows the expected picture; it is kept as
+# $3.png. A figure that was hit shows its dead picture for a second, so the
+# press is tried up to three times. A screenshot after each try is judged
+# for lives and obstacles afterwards.
 fig_runs() { shot "$1" && [ "$(fig_state "$1")" = run ]; }
-fig_shows() { [ "$(fig_state "$1")" = "$FIG_WANT" ]; }
+fig_shows() {
+  local state
+  state=$(fig_state "$1")
+  SEEN="the figure's picture: $state"
+  [ "$state" = "$FIG_WANT" ]
+}
 action_shots=()
 press_shows() {
-  local keyname=$1 name=$3 try found=1
-  local FIG_WANT=$2 IMAGE_ORIGIN="30 320"
+  local keyname=$1 name=$3 try
+  local FIG_WANT=$2
   for try in 1 2 3; do
     # The figure runs again first: the last action is over (an attack
     # during a slide, for one, would show the sliding attack).
-    IMAGE_ORIGIN="0 0" wait_until 60 fig_runs "$name-$try-0" || true
-    grab_start "$WIN" 30 320 90 190 60 "$name-$try"
+    wait_until 60 fig_runs "$name-$try-0" || true
+    grab_start "$WIN" 30 320 90 205 10 "$name-$try" 90
     key "$keyname"
-    grab_until "$name-$try" 20 fig_shows && found=0
-    IMAGE_ORIGIN="0 0" shot "$name-$try-after"
+    grab_wait
+    shot "$name-$try-after"
     action_shots+=("$name-$try-after")
-    if [ $found = 0 ]; then
+    if IMAGE_ORIGIN="30 320" grab_until "$name-$try" 0 fig_shows; then
       convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +30+320 -composite "$SHOTS/$name.png"
       return 0
     fi
-    echo "   no $FIG_WANT picture after $keyname (try $try)"
+    echo "   no $FIG_WANT picture after $keyname (try $try): $SEEN"
   done
   return 1
 }
@@ -251,7 +245,19 @@ t_over=$(now)
 [ -n "$saw_obstacle" ] || fail "no obstacle was seen right of the figure"
 echo "   an obstacle in $saw_obstacle"
 
-echo "-- (judged now) after the drop the ground stood still, then it scrolled and the figure ran"
+echo "-- (judged now) after NEW GAME the figure dropped, the ground stood still, then it settled and ran"
+# A frame of the drop: the figure in the air above its resting place, the
+# ground as the background picture shows it.
+dropping() {
+  local air ground
+  air=$(dark_pixels "$1" 30 150 90 256)
+  ground=$(background_changed "$1" 0 512 160 56)
+  SEEN="$air dark pixels above the resting place, $ground ground pixels changed"
+  [ "$air" -gt 40 ] && [ "$ground" -lt 50 ]
+}
+IMAGE_ORIGIN="0 150" grab_until drop 0 dropping || fail "the figure was never seen dropping"
+echo "   dropping in $GRAB_FOUND"
+convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +0+150 -composite "$SHOTS/04-drop.png"
 first_moved=""
 first_play=""
 run_shots=()

@@ -16,7 +16,7 @@ no_menu() {
 # The checks below take a fresh screenshot under the given name and probe it.
 
 # Play: the figure at the left above the ground, the score and time texts at
-# the top, no button; two shots half a second apart show the ground moved.
+# the top, no button.
 play_shows() {
   shot "$1" || return 1
   SEEN="not play: no figure at the left, no score or time at the top, or a button"
@@ -26,16 +26,17 @@ play_shows() {
   no_menu "$1" && ! menu_button_at 263 180 "$1" && ! ground_button_at 50 530 "$1"
 }
 
+# The ground strip right of the frame-rate text, read with frame_grab for
+# two seconds: a scrolling ground gives a new picture with every update.
 ground_scrolls() {
-  shot "$1-a" || return 1
-  sleep 0.5
-  shot "$1-b" || return 1
+  grab_start "$WIN" 200 520 600 50 2 "$1"
+  grab_wait
   local n
-  n=$(pixels_changed "$1-a" "$1-b" 0 525 800 75)
-  SEEN="$n ground pixels changed between two screenshots"
-  [ "$n" -gt 2000 ]
+  n=$(grab_frames "$1" | wc -l)
+  LAST_SHOT=$(grab_frames "$1" | tail -n 1)
+  SEEN="$n different pictures of the ground in 2 s"
+  [ "$n" -ge 5 ]
 }
-
 # Pause: its three buttons, the score, the time and the lives icons in the
 # middle, and no play texts at the top.
 pause_shows() {

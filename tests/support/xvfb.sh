@@ -26,6 +26,13 @@ xvfb_start() {
   done
   export DISPLAY=":$(head -n 1 "$fd_file")"
   rm -f "$fd_file"
+  # Should this shell be killed without its traps running (SIGKILL at a
+  # test's timeout), the server still goes with it.
+  local shell_pid=$$ server=$XVFB_PID
+  (
+    while kill -0 "$shell_pid" 2>/dev/null && kill -0 "$server" 2>/dev/null; do sleep 2; done
+    kill "$server" 2>/dev/null
+  ) >/dev/null 2>&1 &
 }
 
 xvfb_stop() {
