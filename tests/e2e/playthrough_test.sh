@@ -173,46 +173,50 @@ lives_seen() {
   lowest=$n
 }
 
-# Presses a key once the figure runs and reads the figure's region with
-# frame_grab over the next 90 pictures, which reach down to the scrolling
-# grass so that every update gives one (a second and a half of play, however
-# slow the machine), until one shows the expected picture; it is kept as
-# $3.png. A figure that was hit shows its dead picture for a second, so the
-# press is tried up to three times. A screenshot after each try is judged
-# for lives and obstacles afterwards.
-fig_runs() { shot "$1" && [ "$(fig_state "$1")" = run ]; }
+# Presses a key and reads the figure's region with frame_grab over the next
+# 90 pictures, which reach down to the scrolling grass so that every update
+# gives one: a second and a half of play, however slow the machine, long
+# enough for the action to end before the next press (an attack during a
+# slide, for one, would show the sliding attack). The pictures are judged
+# after the game: a game without input lasts only some seconds. A figure
+# that was hit shows its dead picture for a second and ignores the keys, so
+# the three presses go round three times. A screenshot after each press is
+# judged for lives and obstacles afterwards.
+action_shots=()
+press_read() {
+  local keyname=$1 name=$2
+  grab_start "$WIN" 30 320 90 205 4 "$name" 90
+  key "$keyname"
+  grab_wait
+  shot "$name-after"
+  action_shots+=("$name-after")
+}
+
+# Whether a picture of grab $1 shows the figure's picture $2; the first such
+# one is kept as $3.png.
 fig_shows() {
   local state
   state=$(fig_state "$1")
   SEEN="the figure's picture: $state"
   [ "$state" = "$FIG_WANT" ]
 }
-action_shots=()
-press_shows() {
-  local keyname=$1 name=$3 try
-  local FIG_WANT=$2
-  for try in 1 2 3; do
-    # The figure runs again first: the last action is over (an attack
-    # during a slide, for one, would show the sliding attack).
-    wait_until 60 fig_runs "$name-$try-0" || true
-    grab_start "$WIN" 30 320 90 205 10 "$name-$try" 90
-    key "$keyname"
-    grab_wait
-    shot "$name-$try-after"
-    action_shots+=("$name-$try-after")
-    if IMAGE_ORIGIN="30 320" grab_until "$name-$try" 0 fig_shows; then
+action_seen() {
+  local FIG_WANT=$1 name=$2 round
+  for round in 1 2 3; do
+    if IMAGE_ORIGIN="30 320" grab_until "$name-$round" 0 fig_shows; then
       convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +30+320 -composite "$SHOTS/$name.png"
       return 0
     fi
-    echo "   no $FIG_WANT picture after $keyname (try $try): $SEEN"
   done
   return 1
 }
 
-echo "-- W jumps, S slides, Space attacks"
-press_shows w jump 07-jump || fail "W did not show the jump"
-press_shows s slide 08-slide || fail "S did not show the slide"
-press_shows space attack 09-attack || fail "Space did not show the attack"
+echo "-- W jumps, S slides, Space attacks (read now, judged after the game)"
+for round in 1 2 3; do
+  press_read w "07-jump-$round"
+  press_read s "08-slide-$round"
+  press_read space "09-attack-$round"
+done
 t_actions=$(now)
 t_last_play=$t_click
 for s in "${action_shots[@]}"; do
@@ -289,6 +293,11 @@ hud=$(region_text "$first_play" 0 0 560 32 7)
 echo "   top line: $hud"
 echo "$hud" | grep -Eq 'Score: ?0' || fail "the score of a new game is not 0: $hud"
 echo "$hud" | grep -Eq 'Time: ?00:0[0-9]' || fail "the survival time does not start near 00:00: $hud"
+
+echo "-- (judged now) W showed the jump, S the slide, Space the attack"
+action_seen jump 07-jump || fail "W did not show the jump"
+action_seen slide 08-slide || fail "S did not show the slide"
+action_seen attack 09-attack || fail "Space did not show the attack"
 
 echo "-- the four pictures of the figure differ from one another"
 for pair in "07-jump 08-slide" "08-slide 09-attack" "07-jump 09-attack" "05-run 07-jump" "05-run 08-slide" "05-run 09-attack"; do
