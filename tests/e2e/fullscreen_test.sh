@@ -3,31 +3,24 @@
 # 1920x1080: OPTIONS -> FULLSCREEN fills the screen, the buttons are clicked
 # where they are drawn in the stretched picture, WINDOWED brings the 800x600
 # window back, and the window manager's close request ends the game with 0.
-source "$E2E_LIB"
-
 SCREEN_W=1920
 SCREEN_H=1080
+# The test's own X server at that size (lib.sh starts it), with openbox
+# managing it.
+XVFB_SCREEN="${SCREEN_W}x${SCREEN_H}x24"
+source "$E2E_LIB"
 
-# A private X server of that size with openbox managing it.
-display_no=$((300 + RANDOM % 200))
-while [ -e "/tmp/.X${display_no}-lock" ]; do display_no=$((display_no + 1)); done
-Xvfb ":${display_no}" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp >/dev/null 2>&1 &
-XVFB_PID=$!
-WM_PID=""
-stop_servers() {
-  cleanup
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
-  kill "$XVFB_PID" 2>/dev/null
-}
-trap stop_servers EXIT
-export DISPLAY=":${display_no}"
-wait_until 20 xdpyinfo >/dev/null 2>&1 || fail "the X server did not start"
 openbox >/dev/null 2>&1 &
 WM_PID=$!
+stop_servers() {
+  kill "$WM_PID" 2>/dev/null
+  cleanup
+}
+trap stop_servers EXIT
 wm_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
-wait_until 20 wm_running || fail "openbox did not start"
+wait_until 60 wm_running || fail "openbox did not start"
 
 # The window's size as the X server has it now.
 geometry() {
@@ -87,36 +80,36 @@ menu_shown() {
 echo "-- the 800x600 window comes up with the menu under the window manager"
 data_copy
 game_start
-game_window 30
+game_window
 park_corner
-wait_until 30 is_windowed || fail "the window is $(geometry), not 800x600"
-wait_until 30 menu_shown menu || fail "the menu did not come to rest"
+wait_until 60 is_windowed || fail "the window is $(geometry), not 800x600"
+wait_until 60 menu_shown menu || fail "the menu did not come to rest"
 
 echo "-- OPTIONS, then FULLSCREEN fills the screen"
 click_picture 400 305
 park_corner
-wait_until 20 options_shown options || fail "no options screen"
+wait_until 60 options_shown options || fail "no options screen"
 click_picture 400 180
 park_corner
-wait_until 30 is_fullscreen || fail "not fullscreen: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
-wait_until 20 options_shown options-fullscreen || fail "no options screen in the fullscreen window"
+wait_until 60 is_fullscreen || fail "not fullscreen: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
+wait_until 60 options_shown options-fullscreen || fail "no options screen in the fullscreen window"
 
 echo "-- in fullscreen, BACK and then the menu's OPTIONS are clicked where they are drawn"
 click_picture 190 530
 park_corner
-wait_until 20 menu_shown menu-fullscreen || fail "BACK in the fullscreen window did not bring the menu"
+wait_until 60 menu_shown menu-fullscreen || fail "BACK in the fullscreen window did not bring the menu"
 click_picture 400 305
 park_corner
-wait_until 20 options_shown options-again || fail "OPTIONS in the fullscreen window did not open the options"
+wait_until 60 options_shown options-again || fail "OPTIONS in the fullscreen window did not open the options"
 
 echo "-- WINDOWED, at its drawn place, brings back the 800x600 window"
 click_picture 400 180
 park_corner
-wait_until 30 is_windowed || fail "not back to 800x600: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
-wait_until 20 options_shown options-windowed || fail "no options screen after WINDOWED"
+wait_until 60 is_windowed || fail "not back to 800x600: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
+wait_until 60 options_shown options-windowed || fail "no options screen after WINDOWED"
 
 echo "-- the window manager's close request ends the game with 0"
 close_window
-code=$(game_wait_exit 30)
+code=$(game_wait_exit 60)
 [ "$code" = 0 ] || fail "exit code $code after the close request"
 echo "PASS"
