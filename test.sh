@@ -1,52 +1,71 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: unit and drawing
 # tests, end-to-end tests of the real game in a window, and the soak (build/);
-# the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (build-asan/); then the fuzz targets, built with clang, for a minute each
-# (build-fuzz/). Every test process gets an X server (Xvfb) of its own, so
-# the tests run in parallel; no test is run again after a failure.
+# the unit tests and the soak again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/); the fuzz targets, built with
+# clang, for a minute each (build-fuzz/). Every test process gets an X server
+# (Xvfb) of its own, so tests run side by side; no test is run again after a
+# failure.
 source "$(dirname "$0")/scripts/common.sh"
 install_packages "${PACKAGES_BUILD[@]}" "${PACKAGES_TEST[@]}"
 
 LOGS="$ROOT/build/test-logs"
+status=0
 
-# The three parts run side by side, each writing its log; the logs are shown
-# in order once all are done.
-tests() {
-  ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS"
+# Runs the given parts (shell functions) side by side, each into its log,
+# and shows the logs in order once all are done.
+side_by_side() {
+  local part
+  local -A pid
+  mkdir -p "$LOGS"
+  for part in "$@"; do
+    "$part" >"$LOGS/$part.log" 2>&1 &
+    pid[$part]=$!
+  done
+  for part in "$@"; do
+    if wait "${pid[$part]}"; then
+      echo "== $part: passed"
+    else
+      echo "== $part: FAILED"
+      status=1
+    fi
+    cat "$LOGS/$part.log"
+  done
 }
 
-sanitized_tests() {
-  build_tree "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTOVAR_TESTS=ON -DKESTOVAR_SANITIZE=ON &&
-    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$JOBS" -L unit
+build_plain() { build_tree "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TESTS=ON; }
+build_sanitized() {
+  build_tree "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKESTOVAR_TESTS=ON -DKESTOVAR_SANITIZE=ON
 }
-
-# A third tree, built with clang and libFuzzer; each target runs for a
-# minute from a copy of its seeds (tests/fuzz/run.sh, tests/fuzz/corpus/).
-fuzz() {
+# Clang with libFuzzer, no tests of its own (tests/fuzz/).
+build_fuzz() {
   CC=clang CXX=clang++ build_tree "$ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKESTOVAR_TESTS=OFF -DKESTOVAR_FUZZ=ON &&
-    "$ROOT/tests/fuzz/run.sh" "$ROOT/build-fuzz" 60
+    -DKESTOVAR_TESTS=OFF -DKESTOVAR_FUZZ=ON
 }
+
+# The soak plays at the game's own pace for minutes: it runs beside the rest.
+soak() { ctest --test-dir "$ROOT/build" --output-on-failure -L soak; }
+# The end-to-end tests run while nothing is being built: a game that a busy
+# machine starves plays on regardless, and they must see it.
+tests() { ctest --test-dir "$ROOT/build" --output-on-failure -j "$JOBS" -LE soak; }
+sanitized_tests() {
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$ROOT/build-asan" --output-on-failure -j "$JOBS" -L unit
+}
+# Each target for a minute from a copy of its seeds (tests/fuzz/corpus/).
+fuzz() { "$ROOT/tests/fuzz/run.sh" "$ROOT/build-fuzz" 60; }
 
 start=$SECONDS
-build_tree "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TESTS=ON
-mkdir -p "$LOGS"
-parts=(tests sanitized_tests fuzz)
-declare -A pid
-for part in "${parts[@]}"; do
-  "$part" >"$LOGS/$part.log" 2>&1 &
-  pid[$part]=$!
-done
-
-status=0
-for part in "${parts[@]}"; do
-  result=passed
-  wait "${pid[$part]}" || { result=FAILED; status=1; }
-  echo "== $part: $result (log in $LOGS/$part.log)"
-  cat "$LOGS/$part.log"
-done
+echo "== building build/, build-asan/ and build-fuzz/"
+side_by_side build_plain build_sanitized build_fuzz
+soak >"$LOGS/soak.log" 2>&1 &
+soak_pid=$!
+echo "== unit, drawing and end-to-end tests"
+side_by_side tests
+echo "== the same under the sanitizers, and the fuzz targets"
+side_by_side sanitized_tests fuzz
+wait $soak_pid && echo "== soak: passed" || { echo "== soak: FAILED"; status=1; }
+cat "$LOGS/soak.log"
 
 echo "Took $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s."
 [ $status -eq 0 ] && echo "All tests passed." || echo "Some tests failed."

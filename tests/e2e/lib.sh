@@ -406,7 +406,7 @@ grab_start() {
   local win=$1 x=$2 y=$3 w=$4 h=$5 seconds=$6 dir=$7 pictures=${8:-3000}
   rm -rf "${SHOTS:?}/$dir"
   mkdir -p "$SHOTS/$dir"
-  "$FRAME_GRAB" "$win" "$SHOTS/$dir" "$seconds" "$x" "$y" "$w" "$h" "$pictures" >"$WORK/grab.log" 2>&1 &
+  "$FRAME_GRAB" "$win" "$SHOTS/$dir" "$seconds" "$x" "$y" "$w" "$h" "$pictures" >"$SHOTS/$dir.log" 2>&1 &
   GRAB_PID=$!
 }
 
