@@ -124,31 +124,18 @@ wait_until 60 menu_rests 02-menu || fail "the menu buttons did not come to rest 
 fps_busy 02-menu || fail "no frame-rate text on the menu"
 
 echo "-- NEW GAME"
-# The drop lasts about a third of a second: it is read with frame_grab, over
-# the figure's column and the ground at the left, from before the click on,
-# and judged after the game. Screenshots are taken until the ground scrolls
-# (the figure has settled), then a few more of the run; they too are judged
-# after the game, as a game without input lasts only some seconds and the
-# actions below must be seen before it ends.
-grab_start "$WIN" 0 150 160 418 120 drop 1200
+# The drop lasts about a third of a second and a game without input only
+# some seconds: the figure's column and the ground at the left are read with
+# frame_grab from before the click over the drop, the settle and the first
+# of the run (150 pictures, each update gives one), and judged after the
+# game; one screenshot of the start of play is kept for the top line.
+grab_start "$WIN" 0 150 160 418 120 drop 150
 click_at 400 155
 t_click=$(now)
 park
-n_start=0
-moved_at=""
-end=$((SECONDS + 120))
-while [ $SECONDS -lt $end ]; do
-  n_start=$((n_start + 1))
-  s=$(printf '03-start-%02d' $n_start)
-  shot "$s"
-  if [ -z "$moved_at" ]; then
-    ground_moved "$s" && moved_at=$n_start
-  elif [ $n_start -ge $((moved_at + 8)) ]; then
-    break
-  fi
-done
-grab_stop
-[ -n "$moved_at" ] || fail "the ground never started to scroll"
+hud_shot() { shot "$1" && hud_texts "$1"; }
+wait_until 60 hud_shot 03-play || fail "no score and time texts at the top"
+grab_wait
 
 # An obstacle's colours right of the figure: whatever differs from the sky
 # and hills there and is not the white cloud.
@@ -263,33 +250,31 @@ IMAGE_ORIGIN="0 150" grab_until drop 0 dropping || fail "the figure was never se
 echo "   dropping in $GRAB_FOUND"
 convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +0+150 -composite "$SHOTS/04-drop.png"
 first_moved=""
-first_play=""
 run_shots=()
-for i in $(seq 1 $n_start); do
-  s=$(printf '03-start-%02d' $i)
-  [ -z "$first_play" ] && hud_texts "$s" && first_play=$s
+for f in $(grab_frames drop); do
+  [ "$f" \< "$GRAB_FOUND" ] && continue
   if [ -z "$first_moved" ]; then
-    if ground_moved "$s"; then
-      first_moved=$s
+    changed=$(IMAGE_ORIGIN="0 150" background_changed "$f" 0 512 160 56)
+    if [ "$changed" -gt 400 ]; then
+      first_moved=$f
     else
-      ground_still "$s" || fail "the ground neither stood nor scrolled in $s"
+      [ "$changed" -lt 50 ] || fail "the ground neither stood nor scrolled in $f"
     fi
   fi
-  [ -n "$first_moved" ] && [ "$(fig_state "$s")" = run ] && run_shots+=("$s")
+  [ -n "$first_moved" ] && [ "$(IMAGE_ORIGIN="0 150" fig_state "$f")" = run ] && run_shots+=("$f")
+  [ ${#run_shots[@]} -ge 12 ] && break
 done
-echo "   play from ${first_play:-none}, scrolling from ${first_moved:-none}, ${#run_shots[@]} run pictures"
-[ -n "$first_play" ] || fail "no score and time texts at the top"
+echo "   scrolling from ${first_moved:-none}, ${#run_shots[@]} run pictures"
 [ -n "$first_moved" ] || fail "the ground never started to scroll"
 [ ${#run_shots[@]} -ge 2 ] || fail "the figure did not stand running after the settle"
 frames_differ=0
-for s in "${run_shots[@]:1}"; do
-  [ "$(pixels_changed "${run_shots[0]}" "$s" 40 426 64 84)" -gt 40 ] && frames_differ=1
+for f in "${run_shots[@]:1}"; do
+  [ "$(IMAGE_ORIGIN="0 150" pixels_changed "${run_shots[0]}" "$f" 40 426 64 84)" -gt 40 ] && frames_differ=1
 done
 [ $frames_differ = 1 ] || fail "the figure's picture never changed while running"
-run=${run_shots[0]}
-cp "$SHOTS/$run.png" "$SHOTS/05-run.png"
-[ "$(lives_icons "$first_play")" = 3 ] || fail "not three lives icons at the start of play"
-hud=$(region_text "$first_play" 0 0 560 32 7)
+convert "$BACKGROUND_PNG" "$(img "${run_shots[0]}")" -geometry +0+150 -composite "$SHOTS/05-run.png"
+[ "$(lives_icons 03-play)" = 3 ] || fail "not three lives icons at the start of play"
+hud=$(region_text 03-play 0 0 560 32 7)
 echo "   top line: $hud"
 echo "$hud" | grep -Eq 'Score: ?0' || fail "the score of a new game is not 0: $hud"
 echo "$hud" | grep -Eq 'Time: ?00:0[0-9]' || fail "the survival time does not start near 00:00: $hud"

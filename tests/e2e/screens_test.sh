@@ -18,7 +18,10 @@ no_menu() {
 # Play: the figure at the left above the ground, the score and time texts at
 # the top, no button.
 play_shows() {
-  shot "$1" || return 1
+  shot "$1" && play_in "$1"
+}
+
+play_in() {
   SEEN="not play: no figure at the left, no score or time at the top, or a button"
   [ "$(dark_pixels "$1" 30 390 110 105)" -gt 60 ] || return 1
   [ "$(dark_pixels "$1" 0 0 130 32)" -gt 40 ] || return 1
@@ -79,12 +82,17 @@ fps_text menu || fail "no frame-rate text at start"
 echo "-- NEW GAME starts play"
 click_at 400 155
 park
-wait_until 60 play_shows play || fail "no play after NEW GAME"
+# A game without input lasts only some seconds, and the checks of a
+# screenshot take a while on a busy machine: once the ground scrolls, a
+# screenshot of play is taken and the game paused at once; the screenshot is
+# judged while it stands still.
 wait_until 60 ground_scrolls ground || fail "the ground does not scroll"
+shot play
+key p
 
 echo "-- P pauses, RESUME resumes"
-key p
 wait_until 60 pause_shows pause || fail "no pause screen after P"
+play_in play || fail "no play after NEW GAME"
 click_at 190 530
 park
 wait_until 60 play_shows resumed || fail "no play after RESUME"
