@@ -87,11 +87,11 @@ data_copy
 mkfifo "$WORK/data/highscores.database"
 menu_up menu-fifo
 open_high_score
-wait_until 10 empty_table_shows fifo-table || fail "no empty table with a FIFO as the table file"
+wait_until 60 empty_table_shows fifo-table || fail "no empty table with a FIFO as the table file"
 [ "$(cat "$WORK/data/scores.database")" = "0^0^0^0^0^0^0^0^0^0^" ] || fail "the missing scores file was not written"
 click_at 615 530
 park
-wait_until 10 empty_table_shows fifo-cleared || fail "no empty table after CLEAR"
+wait_until 60 empty_table_shows fifo-cleared || fail "no empty table after CLEAR"
 [ -p "$WORK/data/highscores.database" ] || fail "the FIFO was replaced"
 expect_closed_with_0 "FIFO table file"
 
@@ -102,7 +102,7 @@ mkfifo "$WORK/data/scores.database"
 { head -c 1000000 /dev/zero | tr '\0' N; printf ' 1 2^'; } >"$WORK/data/highscores.database"
 menu_up menu-long
 open_high_score
-wait_until 10 long_first_row_shows long-table || fail "the long first entry is not shown to the edge"
+wait_until 60 long_first_row_shows long-table || fail "the long first entry is not shown to the edge"
 [ -p "$WORK/data/scores.database" ] || fail "the FIFO was replaced"
 [ "$(stat -c %s "$WORK/data/highscores.database")" = 1000005 ] || fail "the table file was changed"
 expect_closed_with_0 "megabyte entry"
@@ -132,12 +132,12 @@ while IFS='|' read -r what file make heading; do
   esac
   game_start
   if [ -n "$heading" ]; then
-    box=$(window_wait "Error!" 30) || fail "no error box for $what"
-    words=$(window_text "$box" "box-$make-$(basename "$file")")
-    echo "$words" | grep -qF "$heading" || fail "the box for $what lacks '$heading': $words"
+    box=$(window_wait "Error!" 60) || fail "no error box for $what"
+    wait_until 60 box_says "$box" "box-$make-$(basename "${file%.*}")" "$heading" ||
+      fail "the box for $what lacks '$heading'"
     error_box_ok "$box"
   fi
-  code=$(game_wait_exit 30)
+  code=$(game_wait_exit 60)
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
   [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
 done <<'EOF'

@@ -204,6 +204,15 @@ window_text() {
   tesseract "$WORK/ocr.png" - 2>/dev/null
 }
 
+# Whether the error box $1 (screenshot $2) shows the texts $3 and $4 (the
+# second may be left out).
+box_says() {
+  local words
+  words=$(window_text "$1" "$2")
+  SEEN="the box reads: $(echo "$words" | tr '\n' ' ')"
+  echo "$words" | grep -qF "$3" && echo "$words" | grep -qF "${4:-$3}"
+}
+
 # Clicks the OK of an error box: its button spans the bottom of the box.
 error_box_ok() {
   local win=$1 w h

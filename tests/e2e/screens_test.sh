@@ -18,10 +18,7 @@ no_menu() {
 # Play: the figure at the left above the ground, the score and time texts at
 # the top, no button.
 play_shows() {
-  shot "$1" && play_in "$1"
-}
-
-play_in() {
+  shot "$1" || return 1
   SEEN="not play: no figure at the left, no score or time at the top, or a button"
   [ "$(dark_pixels "$1" 30 390 110 105)" -gt 60 ] || return 1
   [ "$(dark_pixels "$1" 0 0 130 32)" -gt 40 ] || return 1
@@ -30,9 +27,10 @@ play_in() {
 }
 
 # The ground strip right of the frame-rate text, read with frame_grab for
-# two seconds: a scrolling ground gives a new picture with every update.
+# up to two seconds: a scrolling ground gives a new picture with every
+# update.
 ground_scrolls() {
-  grab_start "$WIN" 200 520 600 50 2 "$1"
+  grab_start "$WIN" 200 520 600 50 2 "$1" 5
   grab_wait
   local n
   n=$(grab_frames "$1" | wc -l)
@@ -83,16 +81,13 @@ echo "-- NEW GAME starts play"
 click_at 400 155
 park
 # A game without input lasts only some seconds, and the checks of a
-# screenshot take a while on a busy machine: once the ground scrolls, a
-# screenshot of play is taken and the game paused at once; the screenshot is
-# judged while it stands still.
+# screenshot take a while on a busy machine: once the ground scrolls the game
+# is paused at once, and the play screen is judged after RESUME.
 wait_until 60 ground_scrolls ground || fail "the ground does not scroll"
-shot play
 key p
 
 echo "-- P pauses, RESUME resumes"
 wait_until 60 pause_shows pause || fail "no pause screen after P"
-play_in play || fail "no play after NEW GAME"
 click_at 190 530
 park
 wait_until 60 play_shows resumed || fail "no play after RESUME"

@@ -3,14 +3,6 @@
 # main loop, the close button, and the error boxes of missing assets.
 source "$E2E_LIB"
 
-# Whether the error box $1 (screenshot $2) shows the texts $3 and $4.
-box_says() {
-  local words
-  words=$(window_text "$1" "$2")
-  SEEN="the box reads: $(echo "$words" | tr '\n' ' ')"
-  echo "$words" | grep -qF "$3" && echo "$words" | grep -qF "$4"
-}
-
 echo "-- a normal start: loading bar, then the menu; the close button ends it with 0"
 data_copy
 loading_start
