@@ -25,10 +25,12 @@ constexpr ObstacleKind OBSTACLE_KINDS[OBSTACLE_KIND_COUNT] = {
 
 namespace {
 
-// What the rest of the play world takes for granted about a row.
+// What the rest of the play world takes for granted about a row. A missing
+// behaviour cannot be caught here: under the sanitizers a function's address
+// is not a constant.
 constexpr bool kind_is_whole(const ObstacleKind& kind)
 {
-    if (kind.name == nullptr || std::string_view(kind.name).empty() || kind.update == nullptr)
+    if (kind.name == nullptr || std::string_view(kind.name).empty())
         return false;
     if (kind.frame_count < 1 || kind.frame_count > OBSTACLE_MAX_FRAMES || kind.first_frame == nullptr)
         return false;

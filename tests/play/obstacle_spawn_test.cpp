@@ -126,6 +126,7 @@ TEST_F(ObstacleSpawn, EveryRowOfTheKindTableSpawnsWithItsRow)
 {
     for (const ObstacleKind& row : OBSTACLE_KINDS) {
         SCOPED_TRACE(row.name);
+        EXPECT_NE(row.update, nullptr) << "a kind without a behaviour";
         std::vector<std::string> listed(row.frames, row.frames + row.frame_count);
         for (const std::string& frame : listed)
             EXPECT_NE(bitmap_registry_find(frame.c_str()), nullptr) << frame << " is not in the registry";
