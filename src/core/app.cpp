@@ -73,7 +73,7 @@ bool app_init()
     // Every image is kept with straight alpha so that a tint's alpha makes
     // it translucent; the blender weights the source by its alpha.
     al_set_new_bitmap_flags(al_get_new_bitmap_flags() | ALLEGRO_NO_PREMULTIPLIED_ALPHA);
-    blender_set(al_map_rgba(255, 255, 255, 255));
+    blender_set(opaque_white());
 
     al_set_physfs_file_interface();
     PHYSFS_mount("images", nullptr, 1);

@@ -7,11 +7,6 @@
 
 BitmapEntry* bitmap_registry = nullptr;
 
-static void entry_release(BitmapEntry* e)
-{
-    delete e;
-}
-
 static void entry_release_with_image(BitmapEntry* e)
 {
     al_destroy_bitmap(e->bitmap);
@@ -47,16 +42,12 @@ BitmapEntry* bitmap_registry_load(const char* const* names, const char* const* f
         bitmap_registry = nullptr;
         return nullptr;
     }
-    BitmapEntry* list = nullptr;
-    for (int i = 0; i < count; ++i) {
-        BitmapEntry* e = bitmap_entry_create(names[i], files[i]);
-        if (e == nullptr) {
-            // Nothing half-made survives: the registry stays as it was.
-            clist::free_all(list, entry_release_with_image);
-            return nullptr;
-        }
-        clist::append(&list, e);
-    }
+    // Nothing half-made survives: when one image fails the registry stays as
+    // it was.
+    BitmapEntry* list = clist::build<BitmapEntry>(
+        count, [&](int i) { return bitmap_entry_create(names[i], files[i]); }, entry_release_with_image);
+    if (list == nullptr)
+        return nullptr;
     bitmap_registry = list;
     return bitmap_registry;
 }
@@ -68,7 +59,7 @@ BitmapEntry* bitmap_registry_append(BitmapEntry** source)
 
 BitmapEntry* bitmap_registry_remove(const char* name)
 {
-    return clist::remove_named(&bitmap_registry, name, entry_release);
+    return clist::remove_named(&bitmap_registry, name, clist::delete_node<BitmapEntry>);
 }
 
 BitmapEntry* bitmap_registry_find(const char* name)
@@ -97,16 +88,8 @@ BitmapEntry* bitmap_registry_copy_named(const char* const* names, int count)
 {
     if (count <= 0 || bitmap_registry == nullptr)
         return nullptr;
-    BitmapEntry* list = nullptr;
-    for (int i = 0; i < count; ++i) {
-        BitmapEntry* copy = bitmap_registry_copy_one(names[i]);
-        if (copy == nullptr) {
-            clist::free_all(list, entry_release);
-            return nullptr;
-        }
-        clist::append(&list, copy);
-    }
-    return list;
+    return clist::build<BitmapEntry>(
+        count, [&](int i) { return bitmap_registry_copy_one(names[i]); }, clist::delete_node<BitmapEntry>);
 }
 
 BitmapEntry* frame_list_append(BitmapEntry** list, BitmapEntry** source)
@@ -116,7 +99,7 @@ BitmapEntry* frame_list_append(BitmapEntry** list, BitmapEntry** source)
 
 BitmapEntry* frame_list_remove(BitmapEntry** list, const char* name)
 {
-    return clist::remove_named(list, name, entry_release);
+    return clist::remove_named(list, name, clist::delete_node<BitmapEntry>);
 }
 
 BitmapEntry* frame_list_find(BitmapEntry** list, const char* name)
@@ -126,5 +109,5 @@ BitmapEntry* frame_list_find(BitmapEntry** list, const char* name)
 
 bool frame_list_free(BitmapEntry* first)
 {
-    return clist::free_all(first, entry_release);
+    return clist::free_all(first, clist::delete_node<BitmapEntry>);
 }

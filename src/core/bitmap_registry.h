@@ -30,3 +30,10 @@ BitmapEntry* frame_list_append(BitmapEntry** list, BitmapEntry** source);
 BitmapEntry* frame_list_remove(BitmapEntry** list, const char* name);
 BitmapEntry* frame_list_find(BitmapEntry** list, const char* name);
 bool frame_list_free(BitmapEntry* first);
+
+// Whether the point (px, py) lies on the entry's image drawn with its top-left
+// corner at (x, y), edges included. A missing entry covers no point.
+inline bool bitmap_entry_contains(const BitmapEntry* entry, float x, float y, float px, float py)
+{
+    return entry != nullptr && px >= x && px <= x + entry->width && py >= y && py <= y + entry->height;
+}

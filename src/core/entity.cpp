@@ -6,11 +6,6 @@
 
 Entity* entity_list = nullptr;
 
-static void property_release(EntityProperty* p)
-{
-    delete p;
-}
-
 static void entity_release(Entity* e)
 {
     frame_list_free(e->frames);
@@ -125,16 +120,8 @@ EntityProperty* property_create(const char* key, int value_a, int value_b)
 
 EntityProperty* property_list_create(const char* const* keys, const int* values_a, const int* values_b, int count)
 {
-    EntityProperty* list = nullptr;
-    for (int i = 0; i < count; ++i) {
-        EntityProperty* p = property_create(keys[i], values_a[i], values_b[i]);
-        if (p == nullptr) {
-            clist::free_all(list, property_release);
-            return nullptr;
-        }
-        clist::append(&list, p);
-    }
-    return list;
+    auto make = [&](int i) { return property_create(keys[i], values_a[i], values_b[i]); };
+    return clist::build<EntityProperty>(count, make, clist::delete_node<EntityProperty>);
 }
 
 EntityProperty* property_list_append(EntityProperty** list, EntityProperty** source)
@@ -144,12 +131,12 @@ EntityProperty* property_list_append(EntityProperty** list, EntityProperty** sou
 
 static auto key_is(const char* key)
 {
-    return [key](EntityProperty* p) { return key != nullptr && p->key != nullptr && std::strcmp(p->key, key) == 0; };
+    return [key](EntityProperty* p) { return names_equal(p->key, key); };
 }
 
 EntityProperty* property_list_remove(EntityProperty** list, const char* key)
 {
-    return clist::remove_if(list, key_is(key), property_release);
+    return clist::remove_if(list, key_is(key), clist::delete_node<EntityProperty>);
 }
 
 EntityProperty* property_list_find(EntityProperty** list, const char* key)
@@ -159,5 +146,5 @@ EntityProperty* property_list_find(EntityProperty** list, const char* key)
 
 bool property_list_free(EntityProperty* first)
 {
-    return clist::free_all(first, property_release);
+    return clist::free_all(first, clist::delete_node<EntityProperty>);
 }

@@ -62,14 +62,14 @@ void mouse_on_button_down(const ALLEGRO_EVENT* event)
 {
     unsigned b = event->mouse.button;
     if (mouse_button_in_range(b))
-        mouse_state.buttons |= 3u << (2 * (b - 1));
+        mouse_state.buttons |= mouse_held_bit((int)b) | mouse_pressed_bit((int)b);
 }
 
 void mouse_on_button_up(const ALLEGRO_EVENT* event)
 {
     unsigned b = event->mouse.button;
     if (mouse_button_in_range(b))
-        mouse_state.buttons &= ~(1u << (2 * (b - 1)));
+        mouse_state.buttons &= ~mouse_held_bit((int)b);
 }
 
 void mouse_on_axes(const ALLEGRO_EVENT* event)

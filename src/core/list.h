@@ -7,7 +7,14 @@
 // match. The element type only needs `next` and `prev` pointers.
 #pragma once
 
-#include <cstring>
+#include <string_view>
+
+// Whether two names are equal by content; a null name equals nothing, not
+// even another null.
+constexpr bool names_equal(const char* a, const char* b)
+{
+    return a != nullptr && b != nullptr && std::string_view(a) == std::string_view(b);
+}
 
 namespace clist {
 
@@ -33,6 +40,13 @@ T* append(T** head, T* node)
     return first;
 }
 
+// The release of an element that owns nothing: it is deleted.
+template <class T>
+void delete_node(T* node)
+{
+    delete node;
+}
+
 // First element from the head for which pred is true, or null.
 template <class T, class Pred>
 T* find_if(T* head, Pred pred)
@@ -48,11 +62,11 @@ T* find_if(T* head, Pred pred)
     return nullptr;
 }
 
-// A test for elements whose `name` equals `name` by content.
+// A predicate for elements whose `name` equals `name` by content.
 template <class T>
 auto named(const char* name)
 {
-    return [name](T* n) { return name != nullptr && n->name != nullptr && std::strcmp(n->name, name) == 0; };
+    return [name](T* n) { return names_equal(n->name, name); };
 }
 
 // First element whose `name` equals `name` by content, or null.
@@ -138,6 +152,24 @@ bool free_all(T* first, Release release)
         node = next;
     }
     return true;
+}
+
+// A new list of the elements make(0) .. make(count - 1), in that order. When
+// make gives null, the elements made so far go to release and the result is
+// null; so is it for a count of 0 or less.
+template <class T, class Make, class Release>
+T* build(int count, Make make, Release release)
+{
+    T* list = nullptr;
+    for (int i = 0; i < count; ++i) {
+        T* node = make(i);
+        if (node == nullptr) {
+            free_all(list, release);
+            return nullptr;
+        }
+        append(&list, node);
+    }
+    return list;
 }
 
 } // namespace clist

@@ -20,11 +20,6 @@ void loading_screen_set_observer(void (*observer)(int frame, const ProgressBar* 
     frame_observer = observer;
 }
 
-static void bar_release(ProgressBar* bar)
-{
-    delete bar;
-}
-
 ProgressBar* progress_bar_list_head()
 {
     return progress_bar_list;
@@ -71,7 +66,7 @@ ProgressBar* progress_bar_list_append(ProgressBar** source)
 
 ProgressBar* progress_bar_remove(const char* name)
 {
-    return clist::remove_named(&progress_bar_list, name, bar_release);
+    return clist::remove_named(&progress_bar_list, name, clist::delete_node<ProgressBar>);
 }
 
 ProgressBar* progress_bar_find(const char* name)
@@ -95,7 +90,7 @@ void progress_bars_draw()
 
 bool progress_bar_list_free(ProgressBar* first)
 {
-    return clist::free_all(first, bar_release);
+    return clist::free_all(first, clist::delete_node<ProgressBar>);
 }
 
 int loading_screen_run()

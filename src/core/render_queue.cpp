@@ -14,7 +14,7 @@ RenderRequest* render_queue = nullptr;
 // length. Null means "not known": the next push finds it from the head.
 static RenderRequest* render_queue_tail = nullptr;
 
-static ALLEGRO_COLOR blend_color = {1, 1, 1, 1};
+static ALLEGRO_COLOR blend_color = opaque_white();
 
 void blender_set(ALLEGRO_COLOR tint)
 {
@@ -107,7 +107,6 @@ void draw_bitmap_at_mouse(ALLEGRO_BITMAP* bitmap)
 
 void render_frame()
 {
-    const ALLEGRO_COLOR white = al_map_rgba(255, 255, 255, 255);
     while (render_queue != nullptr) {
         RenderRequest* r = render_queue;
         blender_set(r->tint);
@@ -115,7 +114,7 @@ void render_frame()
             r->draw(r->bitmap, r->x, r->y, r->draw_flags, r->tint);
         else if (r->bitmap != nullptr)
             blender_draw_bitmap(r->bitmap, r->x, r->y, r->draw_flags);
-        blender_set(white);
+        blender_set(opaque_white());
         render_queue_pop(&render_queue);
     }
     app_hooks()->buttons_draw_all();

@@ -33,6 +33,11 @@ void draw_bitmap_at_mouse(ALLEGRO_BITMAP* bitmap);
 // premultiplied alpha). The colour is the tint of what is drawn next; draw
 // with it through al_draw_tinted_bitmap or as the colour of al_draw_text.
 void blender_set(ALLEGRO_COLOR tint);
+// The tint that leaves a drawing as it is: al_map_rgba(255, 255, 255, 255).
+constexpr ALLEGRO_COLOR opaque_white()
+{
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+}
 ALLEGRO_COLOR blender_color();
 // Draws a bitmap tinted with the blender colour.
 void blender_draw_bitmap(ALLEGRO_BITMAP* bitmap, float x, float y, int flags);

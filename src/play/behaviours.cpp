@@ -14,7 +14,7 @@
 static void queue_frame(const BitmapEntry* frame, float x, float y)
 {
     if (frame != nullptr)
-        render_queue_push(frame->bitmap, x, y, 0, al_map_rgba(255, 255, 255, 255), nullptr);
+        render_queue_push(frame->bitmap, x, y, 0, opaque_white(), nullptr);
 }
 
 static BitmapEntry* frame_named(Entity* entity, const char* name)
@@ -97,8 +97,7 @@ void brick_wall_update(Entity* entity)
     if (entity->flags & BRICK_WALL_CLICKED) {
         float px, py;
         mouse_pointer_logical(&px, &py);
-        if (px >= entity->x && px <= entity->x + entity->frame->width && py >= entity->y &&
-            py <= entity->y + entity->frame->height) {
+        if (bitmap_entry_contains(entity->frame, entity->x, entity->y, px, py)) {
             obstacle_destroy(entity);
             score += BRICK_WALL_POINTS;
             return;
@@ -167,16 +166,12 @@ static void raw_laser_update(Entity* entity)
     }
 
     Entity* player = entity_find("STICKMAN");
-    if (player != nullptr && player->frame != nullptr && !(player->flags & (PLAYER_DEAD | PLAYER_BLINK))) {
-        float fx = (float)lx;
-        float fy = (float)ly;
-        if (fx >= player->x && fx <= player->x + player->frame->width && fy >= player->y &&
-            fy <= player->y + player->frame->height) {
-            lives -= 1;
-            entity_set_flags(player, PLAYER_DEAD);
-            entity->counter = 0;
-            entity_clear_flags(entity, RAW_FIRING);
-        }
+    if (player != nullptr && !(player->flags & (PLAYER_DEAD | PLAYER_BLINK)) &&
+        bitmap_entry_contains(player->frame, player->x, player->y, (float)lx, (float)ly)) {
+        lives -= 1;
+        entity_set_flags(player, PLAYER_DEAD);
+        entity->counter = 0;
+        entity_clear_flags(entity, RAW_FIRING);
     }
 
     queue_frame(laser, (float)lx, (float)ly);

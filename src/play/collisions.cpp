@@ -1,8 +1,7 @@
 #include "play/collisions.h"
 
-#include <cstring>
-
 #include "core/entity.h"
+#include "core/list.h"
 #include "play/obstacle_kinds.h"
 #include "play/obstacles.h"
 #include "play/physics.h"
@@ -15,7 +14,7 @@ constexpr float WALL_HIGH_TOLERANCE = 5.0f;
 
 static bool named(const void* data, const char* name)
 {
-    return data != nullptr && std::strcmp(static_cast<const char*>(data), name) == 0;
+    return names_equal(static_cast<const char*>(data), name);
 }
 
 static void register_hit(cpSpace* space, cpShape* obstacle_shape)

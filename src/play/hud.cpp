@@ -21,11 +21,6 @@ static constexpr int SECONDS_PER_MINUTE = 60;
 static constexpr int MAX_SHOWN_MINUTES = 999;
 static constexpr int LIVES_ICON_GAP = 10;
 
-static ALLEGRO_COLOR opaque_white()
-{
-    return al_map_rgba(255, 255, 255, 255);
-}
-
 void hud_draw_score(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_flags, ALLEGRO_COLOR tint)
 {
     (void)bitmap;

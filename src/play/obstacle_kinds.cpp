@@ -3,9 +3,9 @@
 #include <chipmunk/chipmunk.h>
 
 #include <array>
-#include <cstring>
 #include <string_view>
 
+#include "core/list.h"
 #include "play/behaviours.h"
 
 using enum ObstacleContact;
@@ -38,7 +38,7 @@ constexpr bool kind_is_whole(const ObstacleKind& kind)
     for (int i = 0; i < kind.frame_count; ++i) {
         if (kind.frames[i] == nullptr)
             return false;
-        first_frame_listed = first_frame_listed || std::string_view(kind.frames[i]) == kind.first_frame;
+        first_frame_listed = first_frame_listed || names_equal(kind.frames[i], kind.first_frame);
     }
     // A roll with a k outside 1..n could never hit.
     bool roll_can_hit = kind.roll.n >= 1 && kind.roll.k >= 1 && kind.roll.k <= kind.roll.n;
@@ -55,7 +55,7 @@ constexpr bool kinds_are_whole()
         if (!kind_is_whole(OBSTACLE_KINDS[i]))
             return false;
         for (int j = 0; j < i; ++j)
-            if (std::string_view(OBSTACLE_KINDS[i].name) == OBSTACLE_KINDS[j].name)
+            if (names_equal(OBSTACLE_KINDS[i].name, OBSTACLE_KINDS[j].name))
                 return false;
     }
     return true;
@@ -90,10 +90,8 @@ constexpr std::array<const ObstacleKind*, OBSTACLE_KIND_COUNT> OBSTACLE_ROLLS = 
 
 const ObstacleKind* obstacle_kind_named(const char* name)
 {
-    if (name == nullptr)
-        return nullptr;
     for (const ObstacleKind& kind : OBSTACLE_KINDS)
-        if (std::strcmp(kind.name, name) == 0)
+        if (names_equal(kind.name, name))
             return &kind;
     return nullptr;
 }

@@ -10,6 +10,8 @@ int obstacle_counts[OBSTACLE_KIND_COUNT] = {};
 static bool spawn_cooldown = false;
 static int spawn_cooldown_counter = 0;
 
+// Declared in tests/support/test_only_hooks.h: the game reaches a kind's
+// count through its row.
 int obstacle_kind_index(const char* name)
 {
     const ObstacleKind* kind = obstacle_kind_named(name);

@@ -22,9 +22,6 @@ constexpr int SPAWN_COOLDOWN_FRAMES = 120;
 // "PLANT".
 extern int obstacle_counts[OBSTACLE_KIND_COUNT];
 
-// Slot of a kind name in obstacle_counts, or -1 for a name that is no kind.
-int obstacle_kind_index(const char* name);
-
 // Creates an obstacle of that kind at x 805 with its body and box in the
 // physics space and appends it to the entity list; its body carries the
 // kind's row. Null for a name that is no kind or when the entity or its body

@@ -279,7 +279,7 @@ void player_update()
     // the figure stands when the box's bottom is on or below the floor line.
     float h = move_1->height;
     float top = (float)(cpBodyGetPosition(body).y - h / 2);
-    PlayerUpdate u = {player, body, move_1, top + h >= ground->y, 0, al_map_rgba(255, 255, 255, 255)};
+    PlayerUpdate u = {player, body, move_1, top + h >= ground->y, 0, opaque_white()};
 
     player_move(u);
     player_attack_frame(u);

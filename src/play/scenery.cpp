@@ -16,11 +16,6 @@ int cloud_direction = CLOUD_START_DIRECTION;
 // The cloud's bottom edge never comes below the top of the ground.
 static constexpr float CLOUD_LOWEST_BOTTOM = GROUND_TOP_Y;
 
-static ALLEGRO_COLOR opaque_white()
-{
-    return al_map_rgba(255, 255, 255, 255);
-}
-
 static void cloud_turn(Entity* cloud, float h)
 {
     int range = (int)(CLOUD_LOWEST_BOTTOM - h);

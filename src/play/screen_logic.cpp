@@ -34,7 +34,7 @@ void background_queue()
     Entity* background = entity_find("BACKGROUND");
     if (background == nullptr || background->frame == nullptr)
         return;
-    render_queue_push(background->frame->bitmap, background->x, background->y, 0, al_map_rgba(255, 255, 255, 255),
+    render_queue_push(background->frame->bitmap, background->x, background->y, 0, opaque_white(),
                       nullptr);
 }
 

@@ -124,7 +124,7 @@ void high_score_table_draw(ALLEGRO_BITMAP* bitmap, float x, float y, int draw_fl
             }
         }
     }
-    blender_set(al_map_rgba(255, 255, 255, 255));
+    blender_set(opaque_white());
 }
 
 void high_score_screen_free()

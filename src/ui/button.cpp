@@ -17,16 +17,6 @@ static void* button_spare = nullptr;
 // Innermost watch of the walks in progress (see button_watch_begin).
 static ButtonWatch* watch_top = nullptr;
 
-static void button_release(Button* button)
-{
-    delete button;
-}
-
-static void image_entry_release(BitmapEntry* entry)
-{
-    delete entry;
-}
-
 Button* button_create(const char* name, const char* image_name, const char* caption, ALLEGRO_FONT* font,
                       ALLEGRO_COLOR text_color, ALLEGRO_COLOR tint, float x, float y, float slide_target,
                       int slide_mode, int flags, bool append)
@@ -90,7 +80,7 @@ Button* button_destroy(Button** button)
     Button* gone = *button;
     watches_pass(gone);
     clist::unlink(&button_list, gone);
-    button_release(gone);
+    clist::delete_node<Button>(gone);
     return button_list;
 }
 
@@ -104,7 +94,7 @@ Button* button_list_append(Button** button)
 
 bool button_list_free(Button* first)
 {
-    return clist::free_all(first, button_release);
+    return clist::free_all(first, clist::delete_node<Button>);
 }
 
 Button* button_list_head()
@@ -132,12 +122,7 @@ Button* button_clear_flags(Button* button, int bits)
 
 bool button_contains_xy(int x, int y, const Button* button)
 {
-    if (button == nullptr || button->image == nullptr)
-        return false;
-    float px = (float)x;
-    float py = (float)y;
-    return px >= button->x && px <= button->x + button->image->width && py >= button->y &&
-           py <= button->y + button->image->height;
+    return button != nullptr && bitmap_entry_contains(button->image, button->x, button->y, (float)x, (float)y);
 }
 
 bool button_contains_point(const int* point, const Button* button)
@@ -193,7 +178,7 @@ BitmapEntry* button_image_list_append(BitmapEntry** head, BitmapEntry** entry)
 
 bool button_image_list_free(BitmapEntry* first)
 {
-    return clist::free_all(first, image_entry_release);
+    return clist::free_all(first, clist::delete_node<BitmapEntry>);
 }
 
 BitmapEntry* button_image_list_head()
@@ -201,6 +186,8 @@ BitmapEntry* button_image_list_head()
     return button_image_list;
 }
 
+// Declared in tests/support/test_only_hooks.h: the game draws through the
+// canvas and never asks for it.
 ALLEGRO_BITMAP* button_canvas_get()
 {
     return button_canvas;
@@ -212,7 +199,6 @@ void button_draw(Button* button)
     if (button == nullptr || button->image == nullptr || display == nullptr)
         return;
     const BitmapEntry* image = button->image;
-    const ALLEGRO_COLOR white = al_map_rgba(255, 255, 255, 255);
 
     if (button_canvas == nullptr)
         button_canvas = al_create_bitmap((int)image->width, (int)image->height);
@@ -241,7 +227,7 @@ void button_draw(Button* button)
         }
     }
 
-    blender_set(white);
+    blender_set(opaque_white());
     al_set_target_backbuffer(display);
     view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
     if (button_canvas != nullptr)

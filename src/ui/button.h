@@ -12,6 +12,7 @@
 #include <allegro5/allegro_font.h>
 
 #include "core/bitmap_registry.h"
+#include "core/render_queue.h"
 
 struct App;
 
@@ -55,9 +56,9 @@ constexpr int BUTTON_EVENT_CLICKED = 2345;
 constexpr int BUTTON_EVENT_ARRIVED = 6574;
 
 // The colours every screen gives its buttons: the same values as
-// al_map_rgba(65, 105, 255, 191) and al_map_rgba(255, 255, 255, 255).
+// al_map_rgba(65, 105, 255, 191) and opaque white.
 constexpr ALLEGRO_COLOR BUTTON_TINT = {float(65 / 255.0), float(105 / 255.0), 1.0f, float(191 / 255.0)};
-constexpr ALLEGRO_COLOR BUTTON_TEXT_COLOR = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr ALLEGRO_COLOR BUTTON_TEXT_COLOR = opaque_white();
 
 struct Button {
     const char* name;          // identity the handler dispatches on; not owned, not unique
@@ -158,10 +159,6 @@ void button_draw(Button* button);
 // until the next drawing (all nine low bits but BUTTON_VISIBLE, and
 // BUTTON_PRESSED too unless the press is still held, i.e. not yet clicked).
 void buttons_draw_all();
-// The off-screen bitmap all buttons are drawn through: made at the first
-// drawing with that button's image size and kept, never resized, until the
-// process ends; null before.
-ALLEGRO_BITMAP* button_canvas_get();
 
 // Walking button_list while handlers run. A watch marks the button being
 // visited; button_destroy moves every active watch past a button it

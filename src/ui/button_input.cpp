@@ -10,15 +10,17 @@ static bool mouse_press_latched = false;
 static int mouse_press_x = 0;
 static int mouse_press_y = 0;
 
-static ButtonPointerSource pointer_source = button_pointer_from_mouse;
-
-ButtonPointer button_pointer_from_mouse()
+static ButtonPointer button_pointer_from_mouse()
 {
     ALLEGRO_MOUSE_STATE state;
     al_get_mouse_state(&state);
     return ButtonPointer{state.x, state.y, al_mouse_button_down(&state, 1)};
 }
 
+static ButtonPointerSource pointer_source = button_pointer_from_mouse;
+
+// The game itself never changes the source nor asks for the latch; both are
+// declared in tests/support/test_only_hooks.h.
 ButtonPointerSource button_pointer_source_set(ButtonPointerSource source)
 {
     ButtonPointerSource before = pointer_source;
@@ -146,32 +148,32 @@ static void slide_arrive(Button* button, float* value, float* home, float target
         button->slide_mode = SLIDE_DONE;
 }
 
+// One step on one axis, towards larger values (direction 1) or smaller ones
+// (direction -1); short of the target it moves, otherwise it arrives.
+static void slide_axis(Button* button, float* value, float* home, float direction, float target,
+                       ButtonHandler handler, App* app)
+{
+    bool short_of_target = direction > 0 ? *value < target : *value > target;
+    if (short_of_target)
+        *value += direction * SLIDE_STEP;
+    else
+        slide_arrive(button, value, home, target, handler, app);
+}
+
 void button_animate_slide(Button* button, int slide_mode, float slide_target, ButtonHandler handler, App* app)
 {
     switch (slide_mode) {
     case SLIDE_RIGHT:
-        if (button->x < slide_target)
-            button->x += SLIDE_STEP;
-        else
-            slide_arrive(button, &button->x, &button->home_x, slide_target, handler, app);
+        slide_axis(button, &button->x, &button->home_x, 1, slide_target, handler, app);
         break;
     case SLIDE_LEFT:
-        if (button->x > slide_target)
-            button->x -= SLIDE_STEP;
-        else
-            slide_arrive(button, &button->x, &button->home_x, slide_target, handler, app);
+        slide_axis(button, &button->x, &button->home_x, -1, slide_target, handler, app);
         break;
     case SLIDE_UP:
-        if (button->y > slide_target)
-            button->y -= SLIDE_STEP;
-        else
-            slide_arrive(button, &button->y, &button->home_y, slide_target, handler, app);
+        slide_axis(button, &button->y, &button->home_y, -1, slide_target, handler, app);
         break;
     case SLIDE_DOWN:
-        if (button->y < slide_target)
-            button->y += SLIDE_STEP;
-        else
-            slide_arrive(button, &button->y, &button->home_y, slide_target, handler, app);
+        slide_axis(button, &button->y, &button->home_y, 1, slide_target, handler, app);
         break;
     default:
         break;

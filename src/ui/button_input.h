@@ -31,21 +31,12 @@ void button_animate_hover(Button* button);
 // and rests in SLIDE_DONE (unless the handler destroyed the button).
 void button_animate_slide(Button* button, int slide_mode, float slide_target, ButtonHandler handler, App* app);
 
-// The pointer as a source gives it: window pixels and the left button. The
-// mouse test converts the position to the logical screen.
+// The pointer as the mouse test reads it from its source: window pixels and
+// the left button. The mouse test converts the position to the logical
+// screen. The source is the game library's mouse (al_get_mouse_state).
 struct ButtonPointer {
     int x;
     int y;
     bool left_down;
 };
 using ButtonPointerSource = ButtonPointer (*)();
-
-// The game library's pointer (al_get_mouse_state), the default source.
-ButtonPointer button_pointer_from_mouse();
-// Sets where the mouse test reads the pointer; null restores the game
-// library's mouse. Returns the source used before.
-ButtonPointerSource button_pointer_source_set(ButtonPointerSource source);
-
-// Whether a press of the left button is latched; *x and *y (either may be
-// null) get the press point (logical), which is kept after the release.
-bool button_press_latched(int* x, int* y);

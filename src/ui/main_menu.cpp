@@ -51,27 +51,39 @@ bool main_menu_create()
     return true;
 }
 
+// Starts the menu button's slide to the right from x `from` to `target`;
+// null when the button is not there.
+static Button* menu_button_slide(const MenuButton& m, float from, float target)
+{
+    Button* button = screen_button_find(m.name);
+    if (button == nullptr)
+        return nullptr;
+    button->x = from;
+    button->slide_target = target;
+    button->slide_mode = SLIDE_RIGHT;
+    return button;
+}
+
 void main_menu_slide_out()
+{
+    for (const MenuButton& m : MENU_BUTTONS)
+        menu_button_slide(m, m.leave_x, m.leave_target);
+}
+
+void main_menu_hide()
 {
     for (const MenuButton& m : MENU_BUTTONS) {
         Button* button = screen_button_find(m.name);
-        if (button == nullptr)
-            continue;
-        button->x = m.leave_x;
-        button->slide_target = m.leave_target;
-        button->slide_mode = SLIDE_RIGHT;
+        if (button != nullptr)
+            button_clear_flags(button, BUTTON_VISIBLE);
     }
 }
 
 void main_menu_slide_in()
 {
     for (const MenuButton& m : MENU_BUTTONS) {
-        Button* button = screen_button_find(m.name);
-        if (button == nullptr)
-            continue;
-        button->x = m.start_x;
-        button->slide_target = MENU_REST_X;
-        button->slide_mode = SLIDE_RIGHT;
-        button_set_flags(button, BUTTON_VISIBLE);
+        Button* button = menu_button_slide(m, m.start_x, MENU_REST_X);
+        if (button != nullptr)
+            button_set_flags(button, BUTTON_VISIBLE);
     }
 }

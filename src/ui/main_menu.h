@@ -22,6 +22,9 @@ bool main_menu_buttons_create();
 // alone.
 void main_menu_slide_out();
 
+// Hides the five menu buttons where they stand; a missing one is skipped.
+void main_menu_hide();
+
 // Puts the five menu buttons left of the screen (x -280, -290, ... -320),
 // shows them and slides them in to x 263, the top one first.
 void main_menu_slide_in();

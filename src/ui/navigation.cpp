@@ -2,8 +2,6 @@
 
 #include <allegro5/allegro.h>
 
-#include <cstring>
-
 #include "core/app.h"
 #include "core/entity.h"
 #include "core/input.h"
@@ -122,7 +120,7 @@ int on_mouse_input(const void* state, App* app)
     if ((mouse->buttons & mouse_pressed_bit(1)) == 0 || !app->playing)
         return 0;
     clist::for_each(entity_list_head(), [](Entity* e) {
-        if (e->name != nullptr && std::strcmp(e->name, "BRICK_WALL") == 0)
+        if (names_equal(e->name, "BRICK_WALL"))
             entity_set_flags(e, BRICK_WALL_CLICKED);
     });
     return 0;
@@ -144,7 +142,7 @@ static void high_score_clear_click(Button* button)
 static void on_click(Button* button, App* app)
 {
     const char* name = button->name;
-    auto is = [name](const char* n) { return name != nullptr && std::strcmp(name, n) == 0; };
+    auto is = [name](const char* n) { return names_equal(name, n); };
 
     if (is("STARTBUTTON")) {
         game_entities_create();
@@ -175,19 +173,6 @@ static void on_click(Button* button, App* app)
     }
 }
 
-static const char* const MENU_BUTTON_NAMES[] = {"STARTBUTTON", "HOWTOPLAYBUTTON", "OPTIONSBUTTON",
-                                                "HIGHSCOREBUTTON", "EXITBUTTON"};
-
-static void menu_hide()
-{
-    for (const char* name : MENU_BUTTON_NAMES) {
-        Button* head = button_list_head();
-        Button* button = button_find(&head, name);
-        if (button != nullptr)
-            button_clear_flags(button, BUTTON_VISIBLE);
-    }
-}
-
 // The first arrival of a slide-off: back to the menu, resume, or enter the
 // screen chosen on the menu. Later arrivals (and every slide-in) find nothing
 // to do.
@@ -214,7 +199,7 @@ static void on_arrival(App* app)
     }
 
     if (pending_screen != PENDING_NONE) {
-        menu_hide();
+        main_menu_hide();
         switch (pending_screen) {
         case PENDING_GAME:
             app->playing = true;

@@ -2,9 +2,8 @@
 
 #include <allegro5/allegro.h>
 
-#include <cstring>
-
 #include "core/app.h"
+#include "core/list.h"
 #include "core/main_loop.h"
 #include "ui/button.h"
 #include "ui/screen_buttons.h"
@@ -63,7 +62,7 @@ void options_screen_slide_out()
 
 static bool caption_is(const Button* button, const char* caption)
 {
-    return button->caption != nullptr && std::strcmp(button->caption, caption) == 0;
+    return names_equal(button->caption, caption);
 }
 
 void options_fullscreen_toggle(Button* button)

@@ -20,6 +20,7 @@
 #include "play/physics.h"
 #include "play/player.h"
 #include "play/screen_logic.h"
+#include "support/test_only_hooks.h"
 #include "support/test_support.h"
 
 inline constexpr const char* PLAYER_NAME = "STICKMAN";

@@ -1,6 +1,10 @@
-// Hooks of the game library that the game itself never sets: only the tests
-// watch the game through these.
+// Functions of the game library that the game itself never calls: only the
+// tests watch and steer the game through these.
 #pragma once
+
+#include <allegro5/allegro.h>
+
+#include "ui/button_input.h"
 
 struct ProgressBar;
 
@@ -8,3 +12,19 @@ struct ProgressBar;
 // before the frame is flipped; null for none.
 using LoadingFrameObserver = void (*)(int frame, const ProgressBar* bar);
 void loading_screen_set_observer(LoadingFrameObserver observer);
+
+// Sets where the buttons' mouse test reads the pointer; null restores the game
+// library's mouse. Returns the source used before.
+ButtonPointerSource button_pointer_source_set(ButtonPointerSource source);
+
+// Whether a press of the left button is latched; *x and *y (either may be
+// null) get the press point (logical), which is kept after the release.
+bool button_press_latched(int* x, int* y);
+
+// The off-screen bitmap all buttons are drawn through: made at the first
+// drawing with that button's image size and kept, never resized, until the
+// process ends; null before.
+ALLEGRO_BITMAP* button_canvas_get();
+
+// Slot of a kind name in obstacle_counts, or -1 for a name that is no kind.
+int obstacle_kind_index(const char* name);

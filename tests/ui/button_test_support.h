@@ -12,6 +12,7 @@
 
 #include "core/app.h"
 #include "support/test_support.h"
+#include "support/test_only_hooks.h"
 #include "ui/button.h"
 #include "ui/button_input.h"
 

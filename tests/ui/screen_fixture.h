@@ -21,6 +21,7 @@
 #include "play/screen_logic.h"
 #include "scores/high_score_screen.h"
 #include "support/test_support.h"
+#include "support/test_only_hooks.h"
 #include "ui/button.h"
 #include "ui/button_input.h"
 #include "ui/game_over_screen.h"
