@@ -126,10 +126,11 @@ fps_busy 02-menu || fail "no frame-rate text on the menu"
 echo "-- NEW GAME"
 # The drop lasts about a third of a second and a game without input only
 # some seconds: the figure's column and the ground at the left are read with
-# frame_grab from before the click over the drop, the settle and the first
-# of the run (150 pictures, each update gives one), and judged after the
-# game; one screenshot of the start of play is kept for the top line.
-grab_start "$WIN" 0 150 160 418 120 drop 150
+# frame_grab from before the click over the drop, the bounces, the settle
+# and the first of the run (400 pictures; each update gives one, and the
+# figure bounces for seconds before it settles), and judged after the game;
+# one screenshot of the start of play is kept for the top line.
+grab_start "$WIN" 0 150 160 418 120 drop 400
 click_at 400 155
 t_click=$(now)
 park
@@ -188,9 +189,10 @@ fig_shows() {
   [ "$state" = "$FIG_WANT" ]
 }
 action_seen() {
-  local FIG_WANT=$1 name=$2 round
-  for round in 1 2 3; do
-    if IMAGE_ORIGIN="30 320" grab_until "$name-$round" 0 fig_shows; then
+  local FIG_WANT=$1 name=$2 dir
+  for dir in "$SHOTS/$name"-*/; do
+    [ -d "$dir" ] || continue
+    if IMAGE_ORIGIN="30 320" grab_until "$(basename "$dir")" 0 fig_shows; then
       convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +30+320 -composite "$SHOTS/$name.png"
       return 0
     fi
@@ -279,17 +281,6 @@ echo "   top line: $hud"
 echo "$hud" | grep -Eq 'Score: ?0' || fail "the score of a new game is not 0: $hud"
 echo "$hud" | grep -Eq 'Time: ?00:0[0-9]' || fail "the survival time does not start near 00:00: $hud"
 
-echo "-- (judged now) W showed the jump, S the slide, Space the attack"
-action_seen jump 07-jump || fail "W did not show the jump"
-action_seen slide 08-slide || fail "S did not show the slide"
-action_seen attack 09-attack || fail "Space did not show the attack"
-
-echo "-- the four pictures of the figure differ from one another"
-for pair in "07-jump 08-slide" "08-slide 09-attack" "07-jump 09-attack" "05-run 07-jump" "05-run 08-slide" "05-run 09-attack"; do
-  set -- $pair
-  [ "$(pixels_changed "$1" "$2" 30 320 90 190)" -gt 100 ] || fail "the figure's picture is alike in $1 and $2"
-done
-
 echo "-- the game-over screen: its score and time, standing still"
 text=$(region_text 11-game-over 270 240 330 100)
 echo "   $text" | tr '\n' ' '
@@ -313,6 +304,48 @@ park
 wait_until 60 menu_rests 13-menu || fail "no menu after QUIT TO MENU"
 [ "$(dark_pixels 13-menu 0 0 130 32)" = 0 ] && [ "$(lives_icons 13-menu)" = 0 ] || fail "play texts on the menu after the game"
 ground_button_at 50 530 13-menu && fail "the game-over button stayed on the menu"
+
+echo "-- (judged now) W showed the jump, S the slide, Space the attack"
+# On a slow machine the first game can end before its presses were read; a
+# new game, begun from the menu, then plays the actions not yet seen, until
+# each is seen or the deadline passes.
+running_shot() { shot "$1" && [ "$(fig_state "$1")" = run ]; }
+declare -A action_key=([jump]=w [slide]=s [attack]=space)
+declare -A action_name=([jump]=07-jump [slide]=08-slide [attack]=09-attack)
+declare -A action_fail=([jump]="W did not show the jump" [slide]="S did not show the slide"
+  [attack]="Space did not show the attack")
+seen_actions=""
+round=3
+end=$((SECONDS + 600))
+while :; do
+  missing=()
+  for action in jump slide attack; do
+    case " $seen_actions " in *" $action "*) continue ;; esac
+    if action_seen "$action" "${action_name[$action]}"; then
+      seen_actions+=" $action"
+    else
+      missing+=("$action")
+    fi
+  done
+  [ ${#missing[@]} = 0 ] && break
+  [ $SECONDS -lt $end ] || fail "${action_fail[${missing[0]}]}"
+  round=$((round + 1))
+  echo "   not yet seen: ${missing[*]}; a new game for them"
+  click_at 400 155
+  park
+  wait_until 60 running_shot "play-$round" || fail "the figure did not run in game $round"
+  for action in "${missing[@]}"; do
+    press_read "${action_key[$action]}" "${action_name[$action]}-$round"
+  done
+  key m
+  wait_until 60 menu_rests "menu-$round" || fail "no menu after M in game $round"
+done
+
+echo "-- the four pictures of the figure differ from one another"
+for pair in "07-jump 08-slide" "08-slide 09-attack" "07-jump 09-attack" "05-run 07-jump" "05-run 08-slide" "05-run 09-attack"; do
+  set -- $pair
+  [ "$(pixels_changed "$1" "$2" 30 320 90 190)" -gt 100 ] || fail "the figure's picture is alike in $1 and $2"
+done
 
 echo "-- HIGH SCORE shows the table"
 click_at 400 380
