@@ -46,14 +46,31 @@ shot_picture() {
   shot "$1" && mogrify -resize '800x600!' "$SHOTS/$1.png"
 }
 
-# Clicks at a position of the 800x600 picture, at the window position where
-# it is drawn in the window's current size.
+# Clicks the button drawn around a position of the 800x600 picture, at the
+# window position where it is drawn in the window's current size. A big
+# window drawn in software can take most of a second per update on a busy
+# machine, so each step waits until the picture shows that an update saw
+# it: the hovered button nudged, the pressed one flipped, and after the
+# release whatever the click does (the buttons slide off, the window
+# changes size); only then may the pointer move on.
+looks_changed() {
+  shot_picture "$1" && [ "$(pixels_changed "$LOOK_BEFORE" "$1" $LOOK_AREA)" -gt 30 ]
+}
 click_picture() {
-  local size w h
+  local size w h name=click-$1-$2
   size=$(geometry)
   w=${size%x*}
   h=${size#*x}
-  click_at $(($1 * w / 800)) $(($2 * h / 600))
+  local LOOK_AREA="$(($1 - 150)) $(($2 - 35)) 300 70" LOOK_BEFORE=$name-before
+  shot_picture "$LOOK_BEFORE"
+  move_to $(($1 * w / 800)) $(($2 * h / 600))
+  wait_until 60 looks_changed "$name-hover" || fail "the button at ($1, $2) never showed the pointer over it"
+  xdotool mousedown 1
+  LOOK_BEFORE=$name-hover
+  wait_until 60 looks_changed "$name-pressed" || fail "the button at ($1, $2) never showed the press"
+  xdotool mouseup 1
+  LOOK_BEFORE=$name-pressed
+  wait_until 60 looks_changed "$name-released" || fail "the click on the button at ($1, $2) did nothing"
 }
 
 # After a click: the pointer waits a moment, then goes to the window's
