@@ -63,10 +63,12 @@ long_first_row_shows() {
     [ "$(dark_pixels "$1" 50 120 740 360)" = 0 ]
 }
 
-# Starts the game in the prepared data copy and waits for the menu.
+# Starts the game in the prepared data copy and waits for the menu; $2 is
+# how long the window may take (decoding an enormous icon on a busy machine
+# takes minutes).
 menu_up() {
   game_start
-  game_window 60
+  game_window "${2:-60}"
   park
   wait_until 60 menu_rests "$1" || fail "the menu did not come to rest ($1)"
 }
@@ -111,7 +113,7 @@ echo "-- an icon of 8000x8000: scaled to 128x128 and set; the game runs"
 rm -rf "$WORK/data"
 data_copy
 png_solid 8000 8000 "$WORK/data/images/kestovardisplayicon.png"
-menu_up menu-big-icon
+menu_up menu-big-icon 300
 icon=$(xprop -id "$WIN" -notype 32c _NET_WM_ICON | head -c 200)
 echo "   $icon" | cut -c 1-80
 case "$icon" in

@@ -61,7 +61,9 @@ click_picture() {
   size=$(geometry)
   w=${size%x*}
   h=${size#*x}
-  local LOOK_AREA="$(($1 - 150)) $(($2 - 35)) 300 70" LOOK_BEFORE=$name-before
+  # The left part of the button only: the drawn cursor, right of the
+  # pointer, stays out of it.
+  local LOOK_AREA="$(($1 - 150)) $(($2 - 35)) 90 70" LOOK_BEFORE=$name-before
   shot_picture "$LOOK_BEFORE"
   move_to $(($1 * w / 800)) $(($2 * h / 600))
   wait_until 60 looks_changed "$name-hover" || fail "the button at ($1, $2) never showed the pointer over it"
