@@ -110,24 +110,8 @@ void test_returns_promptly(const char* what, const std::function<void()>& fn)
 {
     // fn runs on this thread, where the game library's file interface and
     // display are set; a watchdog thread waits for it.
-    std::mutex mutex;
-    std::condition_variable returned;
-    bool done = false;
-    const std::string name = what;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
-            std::fprintf(stderr, "FAILED: %s did not return within 10 s\n", name.c_str());
-            std::_Exit(1);
-        }
-    });
-    fn();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-    }
-    returned.notify_one();
-    watchdog.join();
+    const std::string name = std::string(what) + " did not return";
+    test_with_deadline(10, name.c_str(), fn);
 }
 
 std::string test_temp_dir(const char* tag)
