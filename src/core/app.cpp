@@ -130,13 +130,18 @@ bool app_init()
     al_register_event_source(a->input_queue, al_get_display_event_source(a->display));
     al_register_event_source(a->input_queue, al_get_mouse_event_source());
 
+    app_screen_flags_reset(a);
+    return true;
+}
+
+void app_screen_flags_reset(App* a)
+{
     a->quit = false;
     a->playing = false;
     a->in_options = false;
     a->in_high_score = false;
     a->in_how_to_play = false;
     a->paused = false;
-    return true;
 }
 
 void app_shutdown(App* a)

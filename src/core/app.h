@@ -67,6 +67,9 @@ extern App* app;
 
 App* app_get();
 
+// The main menu's state: no game, no pause, no sub-screen, no quit.
+void app_screen_flags_reset(App* a);
+
 // The application core's set-up step: window, file access through the
 // virtual file system, cursor, icon, fonts, keyboard, mouse, timer and the
 // two event queues. Shows an error box and returns false on a failure.

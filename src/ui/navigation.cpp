@@ -190,11 +190,7 @@ static void on_arrival(App* app)
             how_to_play_screen_free();
             high_score_screen_free();
             game_over_screen_free();
-            app->quit = false;
-            app->playing = false;
-            app->in_options = false;
-            app->in_high_score = false;
-            app->in_how_to_play = false;
+            app_screen_flags_reset(app);
         }
     }
 

@@ -64,11 +64,7 @@ inline bool test_play_world_fresh()
     test_render_queue_clear();
 
     App* a = app_get();
-    a->playing = false;
-    a->paused = false;
-    a->in_options = false;
-    a->in_how_to_play = false;
-    a->in_high_score = false;
+    app_screen_flags_reset(a);
     player_reset();
     score_lives_reset();
     hud_reset();

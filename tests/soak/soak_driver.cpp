@@ -200,12 +200,7 @@ void soak_restart()
     hud_reset();
     scenery_reset();
     navigation_reset();
-    a->quit = false;
-    a->playing = false;
-    a->paused = false;
-    a->in_options = false;
-    a->in_how_to_play = false;
-    a->in_high_score = false;
+    app_screen_flags_reset(a);
     main_menu_slide_in();
 }
 

@@ -121,8 +121,7 @@ protected:
     void world_clear()
     {
         game_reset();
-        app->quit = app->playing = app->paused = false;
-        app->in_options = app->in_how_to_play = app->in_high_score = false;
+        app_screen_flags_reset(app);
         navigation_reset();
         fps_counter_set(true);
         keys_reset();
