@@ -103,14 +103,22 @@ bool app_main_loop()
     bool redraw = true;
     float dt = 0;
     float last = 0;
+    double last_frame = al_get_time();
 
     for (;;) {
         if (a->quit)
             return true;
 
-        if (redraw && al_is_event_queue_empty(a->timer_queue) && al_is_event_queue_empty(a->input_queue)) {
+        // Frames wait while ticks are behind, so that the updates catch up;
+        // but a machine too busy to ever catch up still shows the game, if
+        // slowly, instead of a picture that never changes again while the
+        // game plays on unseen.
+        bool caught_up = al_is_event_queue_empty(a->timer_queue) && al_is_event_queue_empty(a->input_queue);
+        bool overdue = al_get_time() - last_frame >= LONGEST_WITHOUT_FRAME;
+        if ((redraw && caught_up) || overdue) {
             app_redraw(dt);
             redraw = false;
+            last_frame = al_get_time();
         }
 
         al_wait_for_event(a->timer_queue, &a->timer_event);

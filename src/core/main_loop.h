@@ -6,6 +6,10 @@
 constexpr int LOGICAL_WIDTH = 800;
 constexpr int LOGICAL_HEIGHT = 600;
 
+// However far the updates fall behind the timer, the loop draws a frame at
+// least this often (in seconds).
+constexpr double LONGEST_WITHOUT_FRAME = 0.25;
+
 // Runs updates at the timer's ticks and redraws in between until App.quit is
 // set; returns true.
 bool app_main_loop();
