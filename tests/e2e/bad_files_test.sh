@@ -23,28 +23,6 @@ with open(out, "wb") as f:
 EOF
 }
 
-# Milliseconds since the epoch.
-now_ms() {
-  echo $(($(date +%s%N) / 1000000))
-}
-
-# Sends the window's close request and waits at most $1 ms for the game to
-# end; prints its exit code, or "none after N ms".
-close_exit_code_within() {
-  local limit=$1 start
-  start=$(now_ms)
-  close_window
-  until [ -s "$WORK/exit_code" ]; do
-    if [ $(($(now_ms) - start)) -gt "$limit" ]; then
-      echo "none after $limit ms"
-      return
-    fi
-    sleep 0.05
-  done
-  cat "$WORK/exit_code"
-  GAME_PID=""
-}
-
 # The high-score screen: the three headings and "BACK" at the bottom-left.
 high_score_screen_shows() {
   shot "$1" || return 1
@@ -68,9 +46,9 @@ long_first_row_shows() {
 # takes minutes).
 menu_up() {
   game_start
-  game_window "${2:-60}"
+  game_window "${2:-$WAIT}"
   park
-  wait_until 60 menu_rests "$1" || fail "the menu did not come to rest ($1)"
+  wait_until "$WAIT" menu_rests "$1" || fail "the menu did not come to rest ($1)"
 }
 
 open_high_score() {
@@ -78,9 +56,12 @@ open_high_score() {
   park
 }
 
+# A game that hung on a file would never end: the close request must end it,
+# with exit code 0, well within the deadline.
 expect_closed_with_0() {
   local code
-  code=$(close_exit_code_within 2000)
+  close_window
+  code=$(game_wait_exit)
   [ "$code" = 0 ] || fail "$1: the close request gave exit code $code"
 }
 
@@ -89,11 +70,11 @@ data_copy
 mkfifo "$WORK/data/highscores.database"
 menu_up menu-fifo
 open_high_score
-wait_until 60 empty_table_shows fifo-table || fail "no empty table with a FIFO as the table file"
+wait_until "$WAIT" empty_table_shows fifo-table || fail "no empty table with a FIFO as the table file"
 [ "$(cat "$WORK/data/scores.database")" = "0^0^0^0^0^0^0^0^0^0^" ] || fail "the missing scores file was not written"
 click_at 615 530
 park
-wait_until 60 empty_table_shows fifo-cleared || fail "no empty table after CLEAR"
+wait_until "$WAIT" empty_table_shows fifo-cleared || fail "no empty table after CLEAR"
 [ -p "$WORK/data/highscores.database" ] || fail "the FIFO was replaced"
 expect_closed_with_0 "FIFO table file"
 
@@ -104,7 +85,7 @@ mkfifo "$WORK/data/scores.database"
 { head -c 1000000 /dev/zero | tr '\0' N; printf ' 1 2^'; } >"$WORK/data/highscores.database"
 menu_up menu-long
 open_high_score
-wait_until 60 long_first_row_shows long-table || fail "the long first entry is not shown to the edge"
+wait_until "$WAIT" long_first_row_shows long-table || fail "the long first entry is not shown to the edge"
 [ -p "$WORK/data/scores.database" ] || fail "the FIFO was replaced"
 [ "$(stat -c %s "$WORK/data/highscores.database")" = 1000005 ] || fail "the table file was changed"
 expect_closed_with_0 "megabyte entry"
@@ -134,12 +115,12 @@ while IFS='|' read -r what file make heading; do
   esac
   game_start
   if [ -n "$heading" ]; then
-    box=$(window_wait "Error!" 60) || fail "no error box for $what"
-    wait_until 60 box_says "$box" "box-$make-$(basename "${file%.*}")" "$heading" ||
+    box=$(window_wait "Error!") || fail "no error box for $what"
+    wait_until "$WAIT" box_says "$box" "box-$make-$(basename "${file%.*}")" "$heading" ||
       fail "the box for $what lacks '$heading'"
     error_box_ok "$box"
   fi
-  code=$(game_wait_exit 60)
+  code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
   [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
 done <<'EOF'

@@ -20,7 +20,7 @@ trap stop_servers EXIT
 wm_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
-wait_until 60 wm_running || fail "openbox did not start"
+wait_until "$WAIT" wm_running || fail "openbox did not start"
 
 # The window's size as the X server has it now.
 geometry() {
@@ -66,13 +66,13 @@ click_picture() {
   local LOOK_AREA="$(($1 - 150)) $(($2 - 35)) 90 70" LOOK_BEFORE=$name-before
   shot_picture "$LOOK_BEFORE"
   move_to $(($1 * w / 800)) $(($2 * h / 600))
-  wait_until 60 looks_changed "$name-hover" || fail "the button at ($1, $2) never showed the pointer over it"
+  wait_until "$WAIT" looks_changed "$name-hover" || fail "the button at ($1, $2) never showed the pointer over it"
   xdotool mousedown 1
   LOOK_BEFORE=$name-hover
-  wait_until 60 looks_changed "$name-pressed" || fail "the button at ($1, $2) never showed the press"
+  wait_until "$WAIT" looks_changed "$name-pressed" || fail "the button at ($1, $2) never showed the press"
   xdotool mouseup 1
   LOOK_BEFORE=$name-pressed
-  wait_until 60 looks_changed "$name-released" || fail "the click on the button at ($1, $2) did nothing"
+  wait_until "$WAIT" looks_changed "$name-released" || fail "the click on the button at ($1, $2) did nothing"
 }
 
 # After a click: the pointer waits a moment, then goes to the window's
@@ -101,34 +101,34 @@ data_copy
 game_start
 game_window
 park_corner
-wait_until 60 is_windowed || fail "the window is $(geometry), not 800x600"
-wait_until 60 menu_shown menu || fail "the menu did not come to rest"
+wait_until "$WAIT" is_windowed || fail "the window is $(geometry), not 800x600"
+wait_until "$WAIT" menu_shown menu || fail "the menu did not come to rest"
 
 echo "-- OPTIONS, then FULLSCREEN fills the screen"
 click_picture 400 305
 park_corner
-wait_until 60 options_shown options || fail "no options screen"
+wait_until "$WAIT" options_shown options || fail "no options screen"
 click_picture 400 180
 park_corner
-wait_until 60 is_fullscreen || fail "not fullscreen: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
-wait_until 60 options_shown options-fullscreen || fail "no options screen in the fullscreen window"
+wait_until "$WAIT" is_fullscreen || fail "not fullscreen: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
+wait_until "$WAIT" options_shown options-fullscreen || fail "no options screen in the fullscreen window"
 
 echo "-- in fullscreen, BACK and then the menu's OPTIONS are clicked where they are drawn"
 click_picture 190 530
 park_corner
-wait_until 60 menu_shown menu-fullscreen || fail "BACK in the fullscreen window did not bring the menu"
+wait_until "$WAIT" menu_shown menu-fullscreen || fail "BACK in the fullscreen window did not bring the menu"
 click_picture 400 305
 park_corner
-wait_until 60 options_shown options-again || fail "OPTIONS in the fullscreen window did not open the options"
+wait_until "$WAIT" options_shown options-again || fail "OPTIONS in the fullscreen window did not open the options"
 
 echo "-- WINDOWED, at its drawn place, brings back the 800x600 window"
 click_picture 400 180
 park_corner
-wait_until 60 is_windowed || fail "not back to 800x600: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
-wait_until 60 options_shown options-windowed || fail "no options screen after WINDOWED"
+wait_until "$WAIT" is_windowed || fail "not back to 800x600: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
+wait_until "$WAIT" options_shown options-windowed || fail "no options screen after WINDOWED"
 
 echo "-- the window manager's close request ends the game with 0"
 close_window
-code=$(game_wait_exit 60)
+code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "exit code $code after the close request"
 echo "PASS"

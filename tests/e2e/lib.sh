@@ -17,7 +17,13 @@ rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kestovar-e2e-XXXXXX")
 GAME_PID=""
-GRAB_PID=""
+# How long a test waits for what it expects to see, in seconds. Generous,
+# since it costs nothing when the condition comes early: a machine with two
+# cores busy with other work can slow the game to a few pictures a second,
+# and the checks of each screenshot with it.
+WAIT=180
+GRAB_PID=""    # the read of grab_start
+GRAB_PIDS=()   # every frame_grab started, ended with the test
 WIN=""
 LAST_SHOT=""   # the name of the latest screenshot
 SEEN=""        # what the latest probe found, for the failure message
@@ -26,7 +32,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 cleanup() {
   [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
-  [ -n "$GRAB_PID" ] && kill "$GRAB_PID" 2>/dev/null
+  local pid
+  for pid in "${GRAB_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   xvfb_stop
   rm -rf "$WORK"
 }
@@ -95,7 +102,7 @@ game_start() {
 
 # Waits until a window whose name is exactly $1 is mapped; prints its id.
 window_wait() {
-  local name=$1 timeout=${2:-60} id
+  local name=$1 timeout=${2:-$WAIT} id
   local end=$((SECONDS + timeout))
   while [ $SECONDS -lt $end ]; do
     id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
@@ -111,7 +118,7 @@ window_wait() {
 # The game's window, mapped; a window that the X server never maps is a
 # failure of its own (Allegro waits for the first map without a limit).
 game_window() {
-  local timeout=${1:-60}
+  local timeout=${1:-$WAIT}
   WIN=$(window_wait "Kestovar!" "$timeout") ||
     fail "the game window was never mapped: no visible window \"Kestovar!\" after ${timeout} s"
 }
@@ -119,7 +126,7 @@ game_window() {
 # Waits for the game to end; sets EXIT_CODE and prints it (124 when it did
 # not end in time, after which the game is killed).
 game_wait_exit() {
-  local timeout=${1:-60}
+  local timeout=${1:-$WAIT}
   local end=$((SECONDS + timeout))
   while [ ! -s "$WORK/exit_code" ]; do
     if [ $SECONDS -ge $end ]; then
@@ -248,9 +255,7 @@ bright_pixels() {
 
 # Runs a command (a check that takes its own screenshot) every 0.1 s until
 # it succeeds or $1 seconds have passed; false then, with SEEN and LAST_SHOT
-# telling what the last try saw. Deadlines are generous: they cost nothing
-# when the condition comes early, and a busy machine can stall the game for
-# most of a second.
+# telling what the last try saw ($WAIT is the usual deadline).
 wait_until() {
   local timeout=$1
   shift
@@ -411,12 +416,17 @@ loading_seen() {
 # wait for that window) for the region X Y W H, for at most $6 seconds and
 # $8 pictures (default 3000); frames go to $SHOTS/$7/NNNNN.ppm. grab_stop
 # ends it.
-grab_start() {
-  local win=$1 x=$2 y=$3 w=$4 h=$5 seconds=$6 dir=$7 pictures=${8:-3000}
+grab_start() { grab_launch GRAB_PID "$@"; }
+
+# grab_start for a read that goes on beside the others (a whole game, say):
+# the variable named $1 holds its process, grab_end $1 ends it.
+grab_launch() {
+  local var=$1 win=$2 x=$3 y=$4 w=$5 h=$6 seconds=$7 dir=$8 pictures=${9:-3000}
   rm -rf "${SHOTS:?}/$dir"
   mkdir -p "$SHOTS/$dir"
   "$FRAME_GRAB" "$win" "$SHOTS/$dir" "$seconds" "$x" "$y" "$w" "$h" "$pictures" >"$SHOTS/$dir.log" 2>&1 &
-  GRAB_PID=$!
+  printf -v "$var" %s $!
+  GRAB_PIDS+=($!)
 }
 
 # Waits until frame_grab has read for its time.
@@ -426,11 +436,13 @@ grab_wait() {
   GRAB_PID=""
 }
 
-grab_stop() {
-  [ -n "$GRAB_PID" ] || return 0
-  kill "$GRAB_PID" 2>/dev/null
-  wait "$GRAB_PID" 2>/dev/null
-  GRAB_PID=""
+grab_stop() { grab_end GRAB_PID; }
+grab_end() {
+  local var=$1
+  [ -n "${!var:-}" ] || return 0
+  kill "${!var}" 2>/dev/null
+  wait "${!var}" 2>/dev/null
+  printf -v "$var" %s ""
 }
 
 # Whether frame_grab is still reading.

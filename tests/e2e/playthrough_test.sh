@@ -4,8 +4,9 @@
 # jump, slide and attack), playing on without input until no life is left,
 # the game-over screen, back to the menu, the high-score table, the options
 # with the frame-rate text off and on again, and Exit with code 0.
-# Every stage is judged from screenshots of the window; they are kept in
-# the artefacts, numbered in the order of the stages.
+# Every stage is judged from screenshots of the window, or from fast reads
+# of a part of it where a state is short or the game quick; they are kept
+# in the artefacts, numbered in the order of the stages.
 source "$E2E_LIB"
 
 # park (the pointer to the bottom-right corner after a click) and
@@ -109,6 +110,54 @@ fps_plain() { [ "$(bright_pixels "$1" 0 572 120 26 215)" = 0 ] && [ "$(backgroun
 fps_on_shot() { shot "$1" && fps_busy "$1"; }
 fps_off_shot() { shot "$1" && fps_plain "$1"; }
 
+# A game without input may end in the time a few screenshots take on a busy
+# machine, so two reads with frame_grab watch the whole first game from the
+# first screenshot of play on, and are judged after it: the row of lives
+# icons, and a strip of the sky right of the figure that every obstacle
+# crosses on its way in (x 680..720, down to the ground: never a button, a
+# text or the parked cursor).
+LIVES_AT="650 0"
+STRIP_AT="680 270"
+watch_start() {
+  grab_launch LIVES_GRAB "$WIN" $LIVES_AT 150 40 900 lives
+  grab_launch STRIP_GRAB "$WIN" $STRIP_AT 40 240 900 strip
+}
+watch_stop() {
+  grab_end LIVES_GRAB
+  grab_end STRIP_GRAB
+}
+
+# An obstacle in a picture of the strip: whatever differs from the sky and
+# hills there and is not the white cloud (a slice of the cloud shows well
+# under 250 such pixels, an obstacle well over).
+obstacle_in() {
+  local n
+  n=$(IMAGE_ORIGIN=$STRIP_AT foreign_pixels "$1" 680 270 40 240)
+  SEEN="$n obstacle pixels in the strip"
+  [ "$n" -gt 250 ]
+}
+
+# The lives icons in a picture of the row, $2 the dark pixels of one icon:
+# prints how many, or "unclear" while something passes over the row (the
+# clamp comes in at the top, the cloud may cross it). The icons stand from
+# the right: the slots at x 770, 730, 690 and 650 each hold a whole icon or
+# nothing, and no icon is left of an empty slot.
+lives_in() {
+  local c k n=0 gap=0
+  c=($(IMAGE_ORIGIN=$LIVES_AT dark_pixels_regions "$1" "770 0 30 40" "730 0 30 40" "690 0 30 40" "650 0 30 40"))
+  for k in 0 1 2 3; do
+    if [ "${c[$k]}" = 0 ]; then
+      gap=1
+    elif [ $gap = 0 ] && [ $((c[k] - $2)) -le 2 ] && [ $(($2 - c[k])) -le 2 ]; then
+      n=$((n + 1))
+    else
+      echo unclear
+      return
+    fi
+  done
+  echo "$n"
+}
+
 # ---- the session -----------------------------------------------------------
 
 echo "-- the loading bar"
@@ -119,7 +168,7 @@ park
 loading_seen
 
 echo "-- the main menu"
-wait_until 60 menu_rests 02-menu || fail "the menu buttons did not come to rest at x 263"
+wait_until "$WAIT" menu_rests 02-menu || fail "the menu buttons did not come to rest at x 263"
 [ "$(dark_pixels 02-menu 0 0 130 32)" = 0 ] || fail "play texts on the menu"
 fps_busy 02-menu || fail "no frame-rate text on the menu"
 
@@ -135,31 +184,9 @@ click_at 400 155
 t_click=$(now)
 park
 hud_shot() { shot "$1" && hud_texts "$1"; }
-wait_until 60 hud_shot 03-play || fail "no score and time texts at the top"
+wait_until "$WAIT" hud_shot 03-play || fail "no score and time texts at the top"
+watch_start
 grab_wait
-
-# An obstacle's colours right of the figure: whatever differs from the sky
-# and hills there and is not the white cloud.
-saw_obstacle=""
-obstacle_in() {
-  [ -z "$saw_obstacle" ] || return 0
-  if [ "$(foreign_pixels "$1" 120 250 680 259)" -gt 400 ]; then
-    saw_obstacle=$1
-    cp "$SHOTS/$1.png" "$SHOTS/06-obstacle.png"
-  fi
-}
-
-# The lives icons of every play screenshot judged from here on: never more
-# than before; the first screenshot of each lower count is kept.
-lowest=3
-lives_seen() {
-  hud_texts "$1" || return 0
-  local n
-  n=$(lives_icons "$1")
-  [ "$n" -le "$lowest" ] || fail "the lives icons went up from $lowest to $n in $1"
-  [ "$n" -lt "$lowest" ] && cp "$SHOTS/$1.png" "$SHOTS/10-lives-$n.png"
-  lowest=$n
-}
 
 # Presses a key and reads the figure's region with frame_grab over the next
 # 90 pictures, which reach down to the scrolling grass so that every update
@@ -168,16 +195,12 @@ lives_seen() {
 # slide, for one, would show the sliding attack). The pictures are judged
 # after the game: a game without input lasts only some seconds. A figure
 # that was hit shows its dead picture for a second and ignores the keys, so
-# the three presses go round three times. A screenshot after each press is
-# judged for lives and obstacles afterwards.
-action_shots=()
+# the three presses go round three times.
 press_read() {
   local keyname=$1 name=$2
   grab_start "$WIN" 30 320 90 205 4 "$name" 90
   key "$keyname"
   grab_wait
-  shot "$name-after"
-  action_shots+=("$name-after")
 }
 
 # Whether a picture of grab $1 shows the figure's picture $2; the first such
@@ -206,14 +229,9 @@ for round in 1 2 3; do
   press_read s "08-slide-$round"
   press_read space "09-attack-$round"
 done
-t_actions=$(now)
+# Whether play was still on screen after the presses.
 t_last_play=$t_click
-for s in "${action_shots[@]}"; do
-  lives_seen "$s"
-  obstacle_in "$s"
-done
-# Play was still on screen in the last of them, taken just before.
-hud_texts "${action_shots[-1]}" && t_last_play=$t_actions
+hud_shot 10-after-actions && t_last_play=$(now)
 
 echo "-- no input until the lives run out"
 game_over=0
@@ -225,18 +243,34 @@ while [ $SECONDS -lt $end ]; do
     game_over=1
     break
   fi
-  if hud_texts 10-playing; then
-    lives_seen 10-playing
-    t_last_play=$(now)
-    obstacle_in 10-playing
-  fi
+  hud_texts 10-playing && t_last_play=$(now)
   sleep 0.2
 done
 [ $game_over = 1 ] || fail "the game did not end within its time"
 t_over=$(now)
-[ "$lowest" -lt 3 ] || fail "the lives icons never went down before the game ended"
-[ -n "$saw_obstacle" ] || fail "no obstacle was seen right of the figure"
-echo "   an obstacle in $saw_obstacle"
+watch_stop
+
+echo "-- (judged now) the lives icons went down and never up; an obstacle came in"
+[ "$(lives_icons 03-play)" = 3 ] || fail "not three lives icons at the start of play"
+icon=$(dark_pixels 03-play 770 0 30 40)
+lowest=3
+fewer=""
+for f in $(grab_frames lives); do
+  LAST_SHOT=$f
+  n=$(lives_in "$f" "$icon")
+  [ "$n" = unclear ] && continue
+  [ "$n" -le "$lowest" ] || fail "the lives icons went up from $lowest to $n in $f"
+  if [ "$n" -lt "$lowest" ] && [ "$n" -gt 0 ]; then
+    cp "$(img "$f")" "$SHOTS/10-lives-$n.ppm"
+    fewer+=" $n"
+  fi
+  lowest=$n
+done
+echo "   lives icons seen going down to:${fewer:- none}"
+[ -n "$fewer" ] || fail "the lives icons never went down before the game ended"
+grab_until strip 0 obstacle_in || fail "no obstacle was seen coming in right of the figure"
+echo "   an obstacle in $GRAB_FOUND"
+convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +680+270 -composite "$SHOTS/06-obstacle.png"
 
 echo "-- (judged now) after NEW GAME the figure dropped, the ground stood still, then it settled and ran"
 # A frame of the drop: the figure in the air above its resting place, the
@@ -275,7 +309,6 @@ for f in "${run_shots[@]:1}"; do
 done
 [ $frames_differ = 1 ] || fail "the figure's picture never changed while running"
 convert "$BACKGROUND_PNG" "$(img "${run_shots[0]}")" -geometry +0+150 -composite "$SHOTS/05-run.png"
-[ "$(lives_icons 03-play)" = 3 ] || fail "not three lives icons at the start of play"
 hud=$(region_text 03-play 0 0 560 32 7)
 echo "   top line: $hud"
 echo "$hud" | grep -Eq 'Score: ?0' || fail "the score of a new game is not 0: $hud"
@@ -301,7 +334,7 @@ shot 12-game-over-later
 echo "-- QUIT TO MENU"
 click_at 190 530
 park
-wait_until 60 menu_rests 13-menu || fail "no menu after QUIT TO MENU"
+wait_until "$WAIT" menu_rests 13-menu || fail "no menu after QUIT TO MENU"
 [ "$(dark_pixels 13-menu 0 0 130 32)" = 0 ] && [ "$(lives_icons 13-menu)" = 0 ] || fail "play texts on the menu after the game"
 ground_button_at 50 530 13-menu && fail "the game-over button stayed on the menu"
 
@@ -333,12 +366,12 @@ while :; do
   echo "   not yet seen: ${missing[*]}; a new game for them"
   click_at 400 155
   park
-  wait_until 60 running_shot "play-$round" || fail "the figure did not run in game $round"
+  wait_until "$WAIT" running_shot "play-$round" || fail "the figure did not run in game $round"
   for action in "${missing[@]}"; do
     press_read "${action_key[$action]}" "${action_name[$action]}-$round"
   done
   key m
-  wait_until 60 menu_rests "menu-$round" || fail "no menu after M in game $round"
+  wait_until "$WAIT" menu_rests "menu-$round" || fail "no menu after M in game $round"
 done
 
 echo "-- the four pictures of the figure differ from one another"
@@ -350,7 +383,7 @@ done
 echo "-- HIGH SCORE shows the table"
 click_at 400 380
 park
-wait_until 60 high_score_shows 14-high-score || fail "no high-score table"
+wait_until "$WAIT" high_score_shows 14-high-score || fail "no high-score table"
 header=$(region_text 14-high-score 40 35 760 40 7)
 table=$(region_text 14-high-score 40 35 360 440)
 echo "   $header / $(echo "$table" | tr '\n' ' ')"
@@ -360,29 +393,29 @@ echo "$header" | grep -q 'Name' && echo "$header" | grep -q 'Survival Time' || f
 echo "-- BACK"
 click_at 190 530
 park
-wait_until 60 menu_rests 15-menu || fail "no menu after BACK from the table"
+wait_until "$WAIT" menu_rests 15-menu || fail "no menu after BACK from the table"
 [ "$(dark_pixels 15-menu 50 80 120 30)" = 0 ] || fail "the table stayed on the menu"
 
 echo "-- OPTIONS: the frame-rate text off, then on"
 click_at 400 305
 park
-wait_until 60 options_shows 16-options || fail "no options screen"
+wait_until "$WAIT" options_shows 16-options || fail "no options screen"
 fps_busy 16-options || fail "no frame-rate text on the options screen"
 click_at 400 280
 park
-wait_until 60 fps_off_shot 17-fps-off || fail "the frame-rate text stayed after FPS"
+wait_until "$WAIT" fps_off_shot 17-fps-off || fail "the frame-rate text stayed after FPS"
 [ "$(pixels_changed 16-options 17-fps-off 290 250 240 60)" -gt 100 ] || fail "the FPS caption did not change"
 click_at 400 280
 park
-wait_until 60 fps_on_shot 18-fps-on || fail "the frame-rate text did not come back"
+wait_until "$WAIT" fps_on_shot 18-fps-on || fail "the frame-rate text did not come back"
 
 echo "-- BACK, then Exit"
 click_at 190 530
 park
-wait_until 60 menu_rests 19-menu || fail "no menu after BACK from the options"
+wait_until "$WAIT" menu_rests 19-menu || fail "no menu after BACK from the options"
 fps_busy 19-menu || fail "no frame-rate text on the menu"
 click_at 400 455
-code=$(game_wait_exit 60)
+code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "Exit gave exit code $code"
 
 echo "PASS"

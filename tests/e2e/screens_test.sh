@@ -74,7 +74,7 @@ data_copy
 game_start
 game_window
 park
-wait_until 60 menu_rests menu || fail "the menu buttons did not come to rest at x 263"
+wait_until "$WAIT" menu_rests menu || fail "the menu buttons did not come to rest at x 263"
 fps_text menu || fail "no frame-rate text at start"
 
 echo "-- NEW GAME starts play"
@@ -83,54 +83,54 @@ park
 # A game without input lasts only some seconds, and the checks of a
 # screenshot take a while on a busy machine: once the ground scrolls the game
 # is paused at once, and the play screen is judged after RESUME.
-wait_until 60 ground_scrolls ground || fail "the ground does not scroll"
+wait_until "$WAIT" ground_scrolls ground || fail "the ground does not scroll"
 key p
 
 echo "-- P pauses, RESUME resumes"
-wait_until 60 pause_shows pause || fail "no pause screen after P"
+wait_until "$WAIT" pause_shows pause || fail "no pause screen after P"
 click_at 190 530
 park
-wait_until 60 play_shows resumed || fail "no play after RESUME"
+wait_until "$WAIT" play_shows resumed || fail "no play after RESUME"
 
 echo "-- M goes back to the menu"
 key m
-wait_until 60 menu_rests menu-again || fail "no menu after M"
+wait_until "$WAIT" menu_rests menu-again || fail "no menu after M"
 
 echo "-- OPTIONS: the FPS button turns the frame-rate text off and on"
 click_at 400 305
 park
-wait_until 60 options_shows options || fail "no options screen"
+wait_until "$WAIT" options_shows options || fail "no options screen"
 fps_text options || fail "no frame-rate text on the options screen"
 click_at 400 280
 park
-wait_until 60 fps_hidden fps-off || fail "the frame-rate text stayed after FPS"
+wait_until "$WAIT" fps_hidden fps-off || fail "the frame-rate text stayed after FPS"
 [ "$(pixels_changed options fps-off 290 250 240 60)" -gt 100 ] || fail "the FPS caption did not change"
 click_at 400 280
 park
-wait_until 60 fps_shown fps-on || fail "the frame-rate text did not come back"
+wait_until "$WAIT" fps_shown fps-on || fail "the frame-rate text did not come back"
 click_at 190 530
 park
-wait_until 60 menu_rests menu-from-options || fail "no menu after BACK"
+wait_until "$WAIT" menu_rests menu-from-options || fail "no menu after BACK"
 
 echo "-- Exit ends the game with 0"
 click_at 400 455
-code=$(game_wait_exit 60)
+code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "Exit gave exit code $code"
 
 echo "-- Escape ends the game with 0"
 game_start
 game_window
 park
-wait_until 60 menu_rests menu-escape || fail "no menu on the second start"
+wait_until "$WAIT" menu_rests menu-escape || fail "no menu on the second start"
 key_hold Escape 0.3
-code=$(game_wait_exit 60)
+code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "Escape gave exit code $code"
 
 echo "-- without the button image the start ends with 1 and no box"
 rm -rf "$WORK/data"
 data_copy buttons/button_n.png
 game_start
-code=$(game_wait_exit 60)
+code=$(game_wait_exit)
 [ "$code" = 1 ] || fail "exit code $code without button_n.png"
 xdotool search --name "^Error!\$" >/dev/null 2>&1 && fail "an error box was shown for the button image"
 

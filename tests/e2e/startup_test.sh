@@ -12,10 +12,10 @@ eval "$(xdotool getwindowgeometry --shell "$WIN")"
 loading_seen
 
 # Then the main loop: the menu's buttons come to rest at x 263.
-wait_until 60 menu_rests menu || fail "the menu did not come to rest"
+wait_until "$WAIT" menu_rests menu || fail "the menu did not come to rest"
 
 close_window
-code=$(game_wait_exit 60)
+code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "closing the window gave exit code $code"
 
 echo "-- a missing asset shows its error box; OK ends the game with 1"
@@ -24,14 +24,14 @@ while IFS='|' read -r file heading text; do
   rm -rf "$WORK/data"
   data_copy "$file"
   game_start
-  box=$(window_wait "Error!" 60) || fail "no error box without $file"
-  wait_until 60 box_says "$box" "box-$(basename "${file%.*}")" "$heading" "$text" ||
+  box=$(window_wait "Error!") || fail "no error box without $file"
+  wait_until "$WAIT" box_says "$box" "box-$(basename "${file%.*}")" "$heading" "$text" ||
     fail "box without $file lacks '$heading' or '$text'"
   if [ "$file" = images/cursor_darkgrey.png ]; then
     xdotool search --name "^Kestovar!\$" >/dev/null 2>&1 && fail "the title was set before the cursor loaded"
   fi
   error_box_ok "$box"
-  code=$(game_wait_exit 60)
+  code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "exit code $code without $file"
 done <<'LIST'
 images/cursor_darkgrey.png|Cursor Error:|Failed to locate cursor!
@@ -45,9 +45,9 @@ rm -rf "$WORK/data"
 data_copy
 echo "not a font" > "$WORK/data/fonts/impact.ttf"
 game_start
-box=$(window_wait "Error!" 60) || fail "no error box for a broken font"
+box=$(window_wait "Error!") || fail "no error box for a broken font"
 error_box_ok "$box"
-code=$(game_wait_exit 60)
+code=$(game_wait_exit)
 [ "$code" = 1 ] || fail "exit code $code for a broken font"
 
 echo "-- a failed scene or main-menu set-up ends the game with 1 and no box"
@@ -56,7 +56,7 @@ for file in images/spikes.png buttons/button_n.png; do
   rm -rf "$WORK/data"
   data_copy "$file"
   game_start
-  code=$(game_wait_exit 60)
+  code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "exit code $code without $file"
   xdotool search --name "^Error!\$" >/dev/null 2>&1 && fail "an error box was shown without $file"
 done
