@@ -10,14 +10,20 @@ SCREEN_H=1080
 XVFB_SCREEN="${SCREEN_W}x${SCREEN_H}x24"
 source "$E2E_LIB"
 
-openbox >/dev/null 2>&1 &
+openbox >"$SHOTS/openbox.log" 2>&1 &
 WM_PID=$!
 stop_servers() {
   kill "$WM_PID" 2>/dev/null
   cleanup
 }
 trap stop_servers EXIT
+# Managing the screen, or a failure at once when openbox has ended.
 wm_running() {
+  if ! kill -0 "$WM_PID" 2>/dev/null; then
+    wait "$WM_PID"
+    fail "openbox ended with code $? before it managed the screen: $(tr '\n' ' ' <"$SHOTS/openbox.log")"
+  fi
+  SEEN="openbox running, no _NET_SUPPORTING_WM_CHECK on the root window"
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 wait_until "$WAIT" wm_running || fail "openbox did not start"
