@@ -86,8 +86,7 @@ click_at 400 380
 park
 wait_until "$WAIT" table_shows again 10 || fail "the next visit does not show the table with CLEAR"
 
-key_hold Escape 0.3
-code=$(game_wait_exit)
+code=$(hold_until_exit Escape)
 [ "$code" = 0 ] || fail "Escape gave exit code $code"
 
 echo "PASS"

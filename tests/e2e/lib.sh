@@ -184,9 +184,13 @@ key() {
   xdotool key --window "$WIN" "$@"
 }
 
-# Holds a key down for $2 seconds.
-key_hold() {
-  xdotool keydown --window "$WIN" "$1" sleep "$2" keyup --window "$WIN" "$1"
+# Holds key $1 down until the game has ended, then lets it go; prints the
+# exit code as game_wait_exit does. Escape acts while it is held, so a press
+# shorter than one update of a busy game would go unseen.
+hold_until_exit() {
+  xdotool keydown --window "$WIN" "$1" >/dev/null
+  game_wait_exit
+  xdotool keyup "$1" >/dev/null 2>&1
 }
 
 close_window() {

@@ -122,8 +122,7 @@ game_start
 game_window
 park
 wait_until "$WAIT" menu_rests menu-escape || fail "no menu on the second start"
-key_hold Escape 0.3
-code=$(game_wait_exit)
+code=$(hold_until_exit Escape)
 [ "$code" = 0 ] || fail "Escape gave exit code $code"
 
 echo "-- without the button image the start ends with 1 and no box"
