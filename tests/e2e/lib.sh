@@ -49,6 +49,11 @@ fail() {
     cp "$last" "$SHOTS/failure-last.${last##*.}" 2>/dev/null
   fi
   timeout 30 import -window root "$SHOTS/failure-screen.png" 2>/dev/null || true
+  # What the last game printed.
+  local log
+  for log in stdout stderr; do
+    [ -s "$WORK/$log.log" ] && cp "$WORK/$log.log" "$SHOTS/failure-game-$log.log"
+  done
   exit 1
 }
 
