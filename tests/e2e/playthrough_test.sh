@@ -137,18 +137,26 @@ obstacle_in() {
   [ "$n" -gt 250 ]
 }
 
-# The lives icons in a picture of the row, $2 the dark pixels of one icon:
-# prints how many, or "unclear" while something passes over the row (the
-# clamp comes in at the top, the cloud may cross it). The icons stand from
-# the right: the slots at x 770, 730, 690 and 650 each hold a whole icon or
-# nothing, and no icon is left of an empty slot.
+# The lives icons in a picture of the row: prints how many, or "unclear"
+# while something passes over the row (the clamp comes in at the top, the
+# cloud may cross it). Each of the three slots at x 770, 730 and 690 must
+# show just what it showed at the start of play (03-play: an icon) or just
+# the background picture (no icon), and no icon stands left of an empty
+# slot. One ImageMagick call prints, per slot, the pixels that differ from
+# the icon and those that differ from the background (the row of the lives
+# read starts at x 650, so the slots are at x 120, 80 and 40 in it).
 lives_in() {
-  local c k n=0 gap=0
-  c=($(IMAGE_ORIGIN=$LIVES_AT dark_pixels_regions "$1" "770 0 30 40" "730 0 30 40" "690 0 30 40" "650 0 30 40"))
-  for k in 0 1 2 3; do
-    if [ "${c[$k]}" = 0 ]; then
+  local x args=() c k n=0 gap=0 row="150x40+650+0"
+  for x in 120 80 40; do
+    args+=("(" -clone 0,1 -crop "30x40+$x+0" +repage -compose difference -composite -colorspace gray -threshold 10% ")"
+      "(" -clone 0,2 -crop "30x40+$x+0" +repage -compose difference -composite -colorspace gray -threshold 10% ")")
+  done
+  c=($(convert "$(img "$1")" "(" "$(img 03-play)" -crop "$row" +repage ")" "(" "$BACKGROUND_PNG" -crop "$row" +repage ")" \
+    "${args[@]}" -delete 0-2 -format "%[fx:int(mean*w*h+0.5)] " info:))
+  for k in 0 1 2; do
+    if [ "${c[$((2 * k + 1))]}" -le 3 ]; then
       gap=1
-    elif [ $gap = 0 ] && [ $((c[k] - $2)) -le 2 ] && [ $(($2 - c[k])) -le 2 ]; then
+    elif [ $gap = 0 ] && [ "${c[$((2 * k))]}" -le 3 ]; then
       n=$((n + 1))
     else
       echo unclear
@@ -252,12 +260,11 @@ watch_stop
 
 echo "-- (judged now) the lives icons went down and never up; an obstacle came in"
 [ "$(lives_icons 03-play)" = 3 ] || fail "not three lives icons at the start of play"
-icon=$(dark_pixels 03-play 770 0 30 40)
 lowest=3
 fewer=""
 for f in $(grab_frames lives); do
   LAST_SHOT=$f
-  n=$(lives_in "$f" "$icon")
+  n=$(lives_in "$f")
   [ "$n" = unclear ] && continue
   [ "$n" -le "$lowest" ] || fail "the lives icons went up from $lowest to $n in $f"
   if [ "$n" -lt "$lowest" ] && [ "$n" -gt 0 ]; then
