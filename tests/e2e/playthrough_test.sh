@@ -146,10 +146,11 @@ obstacle_in() {
 # the icon and those that differ from the background (the row of the lives
 # read starts at x 650, so the slots are at x 120, 80 and 40 in it).
 lives_in() {
-  local x args=() c k n=0 gap=0 row="150x40+650+0"
+  local x ref args=() c k n=0 gap=0 row="150x40+650+0"
   for x in 120 80 40; do
-    args+=("(" -clone 0,1 -crop "30x40+$x+0" +repage -compose difference -composite -colorspace gray -threshold 10% ")"
-      "(" -clone 0,2 -crop "30x40+$x+0" +repage -compose difference -composite -colorspace gray -threshold 10% ")")
+    for ref in 1 2; do
+      args+=("(" -clone "0,$ref" -crop "30x40+$x+0" +repage -compose difference -composite -colorspace gray -threshold 10% ")")
+    done
   done
   c=($(convert "$(img "$1")" "(" "$(img 03-play)" -crop "$row" +repage ")" "(" "$BACKGROUND_PNG" -crop "$row" +repage ")" \
     "${args[@]}" -delete 0-2 -format "%[fx:int(mean*w*h+0.5)] " info:))
