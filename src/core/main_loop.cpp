@@ -104,6 +104,9 @@ bool app_main_loop()
     float dt = 0;
     float last = 0;
     double last_frame = al_get_time();
+    // The same quarter second in ticks of the timer.
+    const int most_updates_without_frame = (int)(LONGEST_WITHOUT_FRAME / al_get_timer_speed(a->timer) + 0.5);
+    int updates_since_frame = 0;
 
     for (;;) {
         if (a->quit)
@@ -112,13 +115,19 @@ bool app_main_loop()
         // Frames wait while ticks are behind, so that the updates catch up;
         // but a machine too busy to ever catch up still shows the game, if
         // slowly, instead of a picture that never changes again while the
-        // game plays on unseen.
+        // game plays on unseen. The bound is counted in updates as well as
+        // in time: every update's drawings wait in the render queue for the
+        // next frame, so a frame after a run of cheap catch-up updates costs
+        // all their drawings, and with drawing slower than the ticks each
+        // such frame would be longer than the one before.
         bool caught_up = al_is_event_queue_empty(a->timer_queue) && al_is_event_queue_empty(a->input_queue);
-        bool overdue = al_get_time() - last_frame >= LONGEST_WITHOUT_FRAME;
+        bool overdue = al_get_time() - last_frame >= LONGEST_WITHOUT_FRAME ||
+                       updates_since_frame >= most_updates_without_frame;
         if ((redraw && caught_up) || overdue) {
             app_redraw(dt);
             redraw = false;
             last_frame = al_get_time();
+            updates_since_frame = 0;
         }
 
         al_wait_for_event(a->timer_queue, &a->timer_event);
@@ -138,6 +147,7 @@ bool app_main_loop()
 
         if (!app_update())
             return true;
+        ++updates_since_frame;
 
         int rate = al_get_display_refresh_rate(a->display);
         if (rate == 0 || (double)now - a->timer_event.any.timestamp <= 1.0 / rate)

@@ -7,7 +7,8 @@ constexpr int LOGICAL_WIDTH = 800;
 constexpr int LOGICAL_HEIGHT = 600;
 
 // However far the updates fall behind the timer, the loop draws a frame at
-// least this often (in seconds).
+// least this often (in seconds), and at least once in as many updates as
+// there are ticks in this time.
 constexpr double LONGEST_WITHOUT_FRAME = 0.25;
 
 // Runs updates at the timer's ticks and redraws in between until App.quit is
