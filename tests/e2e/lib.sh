@@ -29,6 +29,8 @@ LAST_SHOT=""   # the name of the latest screenshot
 SEEN=""        # what the latest probe found, for the failure message
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+# What the X server says, kept with the artefacts.
+XVFB_LOG="$SHOTS/xvfb.log"
 
 cleanup() {
   [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null

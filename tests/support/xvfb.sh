@@ -2,9 +2,10 @@
 # (-displayfd), so that any number of them can run side by side. Sourced by
 # own_x.sh and by the end-to-end tests' lib.sh.
 #
-#   xvfb_start   starts it (screen XVFB_SCREEN, default 1280x1024x24),
-#                waits until it accepts clients, sets DISPLAY and XVFB_PID;
-#                false (with a message) when it never does
+#   xvfb_start   starts it (screen XVFB_SCREEN, default 1280x1024x24;
+#                its messages into the file XVFB_LOG, if set), waits until
+#                it accepts clients, sets DISPLAY and XVFB_PID; false (with
+#                a message) when it never does
 #   xvfb_stop    ends it
 
 XVFB_PID=""
@@ -13,7 +14,7 @@ xvfb_start() {
   local fd_file
   fd_file=$(mktemp "${TMPDIR:-/tmp}/kestovar-xvfb-XXXXXX")
   # The server writes its display number to fd 3 once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fd_file" >"${XVFB_LOG:-/dev/null}" 2>&1 &
   XVFB_PID=$!
   local end=$((SECONDS + 30))
   until [ -s "$fd_file" ] && [ "$(tail -c 1 "$fd_file" | od -An -c | tr -d ' ')" = '\n' ]; do
