@@ -59,23 +59,12 @@ void app_libraries_start(const char* program_path)
     PHYSFS_init(program_path);
 }
 
-static constexpr int DISPLAY_CREATE_ATTEMPTS = 3;
-static constexpr double DISPLAY_CREATE_PAUSE = 0.5; // seconds between two tries
-
 bool app_init()
 {
     App* a = app;
-    a->display = nullptr;
-
     al_set_new_display_flags(ALLEGRO_OPENGL | ALLEGRO_RESIZABLE);
     al_set_new_display_refresh_rate(60);
-    // On a heavily loaded machine the window system now and then refuses a
-    // new window once; the error box comes only when every try fails.
-    for (int attempt = 0; attempt < DISPLAY_CREATE_ATTEMPTS && a->display == nullptr; ++attempt) {
-        if (attempt > 0)
-            al_rest(DISPLAY_CREATE_PAUSE);
-        a->display = al_create_display(LOGICAL_WIDTH, LOGICAL_HEIGHT);
-    }
+    a->display = al_create_display(LOGICAL_WIDTH, LOGICAL_HEIGHT);
     if (a->display == nullptr)
         return app_fail("Display Error:", "Failed to create window!");
 

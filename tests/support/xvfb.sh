@@ -14,7 +14,11 @@ xvfb_start() {
   local fd_file
   fd_file=$(mktemp "${TMPDIR:-/tmp}/kestovar-xvfb-XXXXXX")
   # The server writes its display number to fd 3 once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fd_file" >"${XVFB_LOG:-/dev/null}" 2>&1 &
+  # It never resets: a server resets whenever its last client has gone, and
+  # refuses a client that connects meanwhile, so a game started right after
+  # the one before it ended (a test's usual order) now and then found no X
+  # server, and could not open its window.
+  Xvfb -displayfd 3 -noreset -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fd_file" >"${XVFB_LOG:-/dev/null}" 2>&1 &
   XVFB_PID=$!
   local end=$((SECONDS + 30))
   until [ -s "$fd_file" ] && [ "$(tail -c 1 "$fd_file" | od -An -c | tr -d ' ')" = '\n' ]; do
