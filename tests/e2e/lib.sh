@@ -51,6 +51,10 @@ fail() {
     cp "$last" "$SHOTS/failure-last.${last##*.}" 2>/dev/null
   fi
   timeout 30 import -window root "$SHOTS/failure-screen.png" 2>/dev/null || true
+  # Where a game that still runs stands, when gdb is at hand.
+  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null && command -v gdb >/dev/null; then
+    timeout 120 gdb -p "$GAME_PID" -batch -ex "thread apply all bt" >"$SHOTS/failure-stacks.txt" 2>&1
+  fi
   # What the last game printed.
   local log
   for log in stdout stderr; do
