@@ -28,12 +28,6 @@ wm_running() {
 }
 wait_until "$WAIT" wm_running || fail "openbox did not start"
 
-# The window's size as the X server has it now.
-geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  echo "${WIDTH}x${HEIGHT}"
-}
-
 fullscreen_state() {
   xprop -id "$WIN" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN
 }
@@ -44,50 +38,6 @@ is_fullscreen() {
 
 is_windowed() {
   ! fullscreen_state && [ "$(geometry)" = "800x600" ]
-}
-
-# A screenshot of the window shrunk to the 800x600 picture, so that the
-# probes of the picture work in any window size.
-shot_picture() {
-  shot "$1" && mogrify -resize '800x600!' "$SHOTS/$1.png"
-}
-
-# Clicks the button drawn around a position of the 800x600 picture, at the
-# window position where it is drawn in the window's current size. A big
-# window drawn in software can take most of a second per update on a busy
-# machine, so each step waits until the picture shows that an update saw
-# it: the hovered button nudged, the pressed one flipped, and after the
-# release whatever the click does (the buttons slide off, the window
-# changes size); only then may the pointer move on.
-looks_changed() {
-  shot_picture "$1" && [ "$(pixels_changed "$LOOK_BEFORE" "$1" $LOOK_AREA)" -gt 30 ]
-}
-click_picture() {
-  local size w h name=click-$1-$2
-  size=$(geometry)
-  w=${size%x*}
-  h=${size#*x}
-  # The left part of the button only: the drawn cursor, right of the
-  # pointer, stays out of it.
-  local LOOK_AREA="$(($1 - 150)) $(($2 - 35)) 90 70" LOOK_BEFORE=$name-before
-  shot_picture "$LOOK_BEFORE"
-  move_to $(($1 * w / 800)) $(($2 * h / 600))
-  wait_until "$WAIT" looks_changed "$name-hover" || fail "the button at ($1, $2) never showed the pointer over it"
-  xdotool mousedown 1
-  LOOK_BEFORE=$name-hover
-  wait_until "$WAIT" looks_changed "$name-pressed" || fail "the button at ($1, $2) never showed the press"
-  xdotool mouseup 1
-  LOOK_BEFORE=$name-pressed
-  wait_until "$WAIT" looks_changed "$name-released" || fail "the click on the button at ($1, $2) did nothing"
-}
-
-# After a click: the pointer waits a moment, then goes to the window's
-# bottom-right corner, away from every button.
-park_corner() {
-  local size
-  sleep 0.3
-  size=$(geometry)
-  move_to $((${size%x*} - 3)) $((${size#*x} - 3))
 }
 
 options_shown() {
@@ -106,30 +56,30 @@ echo "-- the 800x600 window comes up with the menu under the window manager"
 data_copy
 game_start
 game_window
-park_corner
+park
 wait_until "$WAIT" is_windowed || fail "the window is $(geometry), not 800x600"
 wait_until "$WAIT" menu_shown menu || fail "the menu did not come to rest"
 
 echo "-- OPTIONS, then FULLSCREEN fills the screen"
-click_picture 400 305
-park_corner
+click_at 400 305
+park
 wait_until "$WAIT" options_shown options || fail "no options screen"
-click_picture 400 180
-park_corner
+click_at 400 180
+park
 wait_until "$WAIT" is_fullscreen || fail "not fullscreen: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
 wait_until "$WAIT" options_shown options-fullscreen || fail "no options screen in the fullscreen window"
 
 echo "-- in fullscreen, BACK and then the menu's OPTIONS are clicked where they are drawn"
-click_picture 190 530
-park_corner
+click_at 190 530
+park
 wait_until "$WAIT" menu_shown menu-fullscreen || fail "BACK in the fullscreen window did not bring the menu"
-click_picture 400 305
-park_corner
+click_at 400 305
+park
 wait_until "$WAIT" options_shown options-again || fail "OPTIONS in the fullscreen window did not open the options"
 
 echo "-- WINDOWED, at its drawn place, brings back the 800x600 window"
-click_picture 400 180
-park_corner
+click_at 400 180
+park
 wait_until "$WAIT" is_windowed || fail "not back to 800x600: $(geometry), $(xprop -id "$WIN" _NET_WM_STATE)"
 wait_until "$WAIT" options_shown options-windowed || fail "no options screen after WINDOWED"
 

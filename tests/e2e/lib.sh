@@ -182,9 +182,63 @@ region_colours() {
   convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage -format "%k" info:
 }
 
-# Mouse actions in window coordinates of the game window.
+# The game window's size as the X server has it now, "WxH".
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  echo "${WIDTH}x${HEIGHT}"
+}
+
+# A screenshot of the game window as the 800x600 picture: shrunk when the
+# window is larger, so that the probes of the picture work in any size.
+shot_picture() {
+  shot "$1" || return 1
+  [ "$(identify -format %wx%h "$SHOTS/$1.png")" = 800x600 ] || mogrify -resize '800x600!' "$SHOTS/$1.png"
+}
+
+# The blue of a button image near its top and near its bottom edge, in
+# screenshot $1 of a button whose middle is at ($2, $3), left of the
+# pointer there (the drawn cursor hangs right of it): "TOP BOTTOM", 0-255.
+# The image is light at the top and dark at the bottom, and flipped while
+# the button is pressed; opaque while hovered, translucent otherwise.
+button_blues() {
+  local top=($(region_mean "$1" $(($2 - 100)) $(($3 - 22)) 60 3))
+  local bottom=($(region_mean "$1" $(($2 - 100)) $(($3 + 19)) 60 3))
+  echo "${top[2]} ${bottom[2]}"
+}
+
+# Whether screenshot $1 (taken now) shows the button at ($2, $3) hovered,
+# pressed, or no longer pressed ($4: hovered, pressed or released).
+button_looks() {
+  shot_picture "$1" || return 1
+  local b=($(button_blues "$1" "$2" "$3"))
+  SEEN="the button at ($2, $3) with blue ${b[0]} at its top, ${b[1]} at its bottom"
+  case $4 in
+    hovered) [ "${b[0]}" -ge 235 ] && [ "${b[0]}" -ge $((b[1] + 30)) ] ;;
+    pressed) [ "${b[1]}" -ge 235 ] && [ "${b[1]}" -ge $((b[0] + 30)) ] ;;
+    released) ! { [ "${b[1]}" -ge 235 ] && [ "${b[1]}" -ge $((b[0] + 30)) ]; } ;;
+  esac
+}
+
+# Clicks the button drawn with its middle at ($1, $2) of the 800x600
+# picture, at the window position where it is drawn in the window's current
+# size. The game reads the mouse once per update, and a busy game can go
+# most of a second without one; a click counts only when an update sees
+# the button held and a later one sees it released with the pointer still
+# on the button. So each step waits until the picture shows that an update
+# saw it: the button hovered (opaque), then pressed (its image flipped),
+# then released (flipped back, or gone with whatever the click does).
 click_at() {
-  xdotool mousemove --window "$WIN" "$1" "$2" sleep 0.15 mousedown 1 sleep 0.15 mouseup 1
+  local x=$1 y=$2 size name=click-$1-$2
+  size=$(geometry)
+  move_to $((x * ${size%x*} / 800)) $((y * ${size#*x} / 600))
+  wait_until "$WAIT" button_looks "$name-hover" "$x" "$y" hovered ||
+    fail "the button at ($x, $y) never showed the pointer over it"
+  xdotool mousedown 1
+  wait_until "$WAIT" button_looks "$name-pressed" "$x" "$y" pressed ||
+    fail "the button at ($x, $y) never showed the press"
+  xdotool mouseup 1
+  wait_until "$WAIT" button_looks "$name-released" "$x" "$y" released ||
+    fail "the button at ($x, $y) never showed the release"
 }
 
 move_to() {
@@ -341,12 +395,11 @@ region_text() {
 
 # Puts the pointer in the bottom-right corner of the window, away from every
 # button and probed text, so that no button is hovered and the drawn cursor
-# covers nothing that is probed. After a click it waits a moment first: a
-# release that an update sees only with the pointer already elsewhere clicks
-# nothing.
+# covers nothing that is probed.
 park() {
-  sleep 0.3
-  move_to 795 595
+  local size
+  size=$(geometry)
+  move_to $((${size%x*} - 5)) $((${size#*x} - 5))
 }
 
 # Takes screenshot $1 and tells whether the five menu buttons rest there with
