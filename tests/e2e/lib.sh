@@ -195,27 +195,28 @@ shot_picture() {
   [ "$(identify -format %wx%h "$SHOTS/$1.png")" = 800x600 ] || mogrify -resize '800x600!' "$SHOTS/$1.png"
 }
 
-# The blue of a button image near its top and near its bottom edge, in
+# The colours of a button image near its top and near its bottom edge, in
 # screenshot $1 of a button whose middle is at ($2, $3), left of the
-# pointer there (the drawn cursor hangs right of it): "TOP BOTTOM", 0-255.
-# The image is light at the top and dark at the bottom, and flipped while
-# the button is pressed; opaque while hovered, translucent otherwise.
-button_blues() {
-  local top=($(region_mean "$1" $(($2 - 100)) $(($3 - 22)) 60 3))
-  local bottom=($(region_mean "$1" $(($2 - 100)) $(($3 + 19)) 60 3))
-  echo "${top[2]} ${bottom[2]}"
+# pointer there (the drawn cursor hangs right of it). Hovered, the image is
+# opaque, light at the top and dark at the bottom; pressed, it is flipped.
+BUTTON_LIGHT="62 100 247"
+BUTTON_DARK="46 74 188"
+button_looks_as() {
+  local top bottom
+  top=$(region_mean "$1" $(($2 - 100)) $(($3 - 22)) 60 3)
+  bottom=$(region_mean "$1" $(($2 - 100)) $(($3 + 19)) 60 3)
+  SEEN="the button at ($2, $3) with colours $top at its top, $bottom at its bottom"
+  near "$top" $4 15 && near "$bottom" $5 15
 }
 
 # Whether screenshot $1 (taken now) shows the button at ($2, $3) hovered,
 # pressed, or no longer pressed ($4: hovered, pressed or released).
 button_looks() {
   shot_picture "$1" || return 1
-  local b=($(button_blues "$1" "$2" "$3"))
-  SEEN="the button at ($2, $3) with blue ${b[0]} at its top, ${b[1]} at its bottom"
   case $4 in
-    hovered) [ "${b[0]}" -ge 235 ] && [ "${b[0]}" -ge $((b[1] + 30)) ] ;;
-    pressed) [ "${b[1]}" -ge 235 ] && [ "${b[1]}" -ge $((b[0] + 30)) ] ;;
-    released) ! { [ "${b[1]}" -ge 235 ] && [ "${b[1]}" -ge $((b[0] + 30)) ]; } ;;
+    hovered) button_looks_as "$1" "$2" "$3" "$BUTTON_LIGHT" "$BUTTON_DARK" ;;
+    pressed) button_looks_as "$1" "$2" "$3" "$BUTTON_DARK" "$BUTTON_LIGHT" ;;
+    released) ! button_looks_as "$1" "$2" "$3" "$BUTTON_DARK" "$BUTTON_LIGHT" ;;
   esac
 }
 
