@@ -116,11 +116,12 @@ fps_off_shot() { shot "$1" && fps_plain "$1"; }
 # icons, and a strip of the sky right of the figure that every obstacle
 # crosses on its way in (x 680..720, down to the ground: never a button, a
 # text or the parked cursor).
-LIVES_AT="650 0"
-STRIP_AT="680 270"
+# Each region as X Y W H in the window.
+LIVES_ROW=(650 0 150 40)
+STRIP=(680 270 40 240)
 watch_start() {
-  grab_launch LIVES_GRAB "$WIN" $LIVES_AT 150 40 900 lives
-  grab_launch STRIP_GRAB "$WIN" $STRIP_AT 40 240 900 strip
+  grab_launch LIVES_GRAB "$WIN" "${LIVES_ROW[@]}" 900 lives
+  grab_launch STRIP_GRAB "$WIN" "${STRIP[@]}" 900 strip
 }
 watch_stop() {
   grab_end LIVES_GRAB
@@ -132,7 +133,7 @@ watch_stop() {
 # under 250 such pixels, an obstacle well over).
 obstacle_in() {
   local n
-  n=$(IMAGE_ORIGIN=$STRIP_AT foreign_pixels "$1" 680 270 40 240)
+  n=$(IMAGE_ORIGIN="${STRIP[*]:0:2}" foreign_pixels "$1" "${STRIP[@]}")
   SEEN="$n obstacle pixels in the strip"
   [ "$n" -gt 250 ]
 }
@@ -143,13 +144,13 @@ obstacle_in() {
 # show just what it showed at the start of play (03-play: an icon) or just
 # the background picture (no icon), and no icon stands left of an empty
 # slot. One ImageMagick call prints, per slot, the pixels that differ from
-# the icon and those that differ from the background (the row of the lives
-# read starts at x 650, so the slots are at x 120, 80 and 40 in it).
+# the icon and those that differ from the background, in the row as read.
 lives_in() {
-  local x ref args=() c k n=0 gap=0 row="150x40+650+0"
-  for x in 120 80 40; do
+  local x ref args=() c k n=0 gap=0
+  local row="${LIVES_ROW[2]}x${LIVES_ROW[3]}+${LIVES_ROW[0]}+${LIVES_ROW[1]}"
+  for x in 770 730 690; do
     for ref in 1 2; do
-      args+=("(" -clone "0,$ref" -crop "30x40+$x+0" +repage -compose difference -composite -colorspace gray -threshold 10% ")")
+      args+=("(" -clone "0,$ref" -crop "30x40+$((x - LIVES_ROW[0]))+0" +repage -compose difference -composite -colorspace gray -threshold 10% ")")
     done
   done
   c=($(convert "$(img "$1")" "(" "$(img 03-play)" -crop "$row" +repage ")" "(" "$BACKGROUND_PNG" -crop "$row" +repage ")" \
@@ -278,7 +279,7 @@ echo "   lives icons seen going down to:${fewer:- none}"
 [ -n "$fewer" ] || fail "the lives icons never went down before the game ended"
 grab_until strip 0 obstacle_in || fail "no obstacle was seen coming in right of the figure"
 echo "   an obstacle in $GRAB_FOUND"
-convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry +680+270 -composite "$SHOTS/06-obstacle.png"
+convert "$BACKGROUND_PNG" "$(img "$GRAB_FOUND")" -geometry "+${STRIP[0]}+${STRIP[1]}" -composite "$SHOTS/06-obstacle.png"
 
 echo "-- (judged now) after NEW GAME the figure dropped, the ground stood still, then it settled and ran"
 # A frame of the drop: the figure in the air above its resting place, the
