@@ -72,8 +72,15 @@ void mouse_on_button_up(const ALLEGRO_EVENT* event)
         mouse_state.buttons &= ~mouse_held_bit((int)b);
 }
 
+// After a display change: the position the game library still reports,
+// which stands until the pointer moves.
+static bool pointer_stale = false;
+static int stale_x = 0;
+static int stale_y = 0;
+
 void mouse_on_axes(const ALLEGRO_EVENT* event)
 {
+    pointer_stale = false;
     mouse_state.dx = event->mouse.x - mouse_state.x;
     mouse_state.dy = event->mouse.y - mouse_state.y;
     mouse_state.dz = event->mouse.z - mouse_state.z;
@@ -104,9 +111,39 @@ void mouse_to_logical(int window_x, int window_y, float* x, float* y)
     *y = sy > 0 ? (float)window_y / sy : (float)window_y;
 }
 
-void mouse_pointer_logical(float* x, float* y)
+void mouse_pointer_resync()
 {
     ALLEGRO_MOUSE_STATE state;
     al_get_mouse_state(&state);
+    pointer_stale = true;
+    stale_x = state.x;
+    stale_y = state.y;
+}
+
+void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state)
+{
+    al_get_mouse_state(state);
+    if (!pointer_stale)
+        return;
+    if (state->x != stale_x || state->y != stale_y) {
+        // It has moved since: the library's own position is current again.
+        pointer_stale = false;
+        return;
+    }
+    // Asked anew at every read, so a window that the window manager places
+    // after the change is followed too.
+    ALLEGRO_DISPLAY* display = al_get_current_display();
+    int desktop_x, desktop_y, window_x, window_y;
+    if (display == nullptr || !al_get_mouse_cursor_position(&desktop_x, &desktop_y))
+        return;
+    al_get_window_position(display, &window_x, &window_y);
+    state->x = desktop_x - window_x;
+    state->y = desktop_y - window_y;
+}
+
+void mouse_pointer_logical(float* x, float* y)
+{
+    ALLEGRO_MOUSE_STATE state;
+    mouse_pointer_state(&state);
     mouse_to_logical(state.x, state.y, x, y);
 }

@@ -54,6 +54,17 @@ void mouse_to_logical(int window_x, int window_y, float* x, float* y);
 // the drawn cursor is.
 void mouse_pointer_logical(float* x, float* y);
 
+// The game library's mouse now (al_get_mouse_state), its position in window
+// pixels. The library keeps the position of the last movement event; a
+// display change (a resize, a switch to or from the fullscreen window) can
+// put the window elsewhere under a pointer that stays put, and no movement
+// event follows. From mouse_pointer_resync until the pointer next moves,
+// the position is asked of the window system instead: the pointer on the
+// desktop less the window's place on it.
+void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state);
+// Called on every display change.
+void mouse_pointer_resync();
+
 // Bit helpers for button b (1 primary, 2 secondary, 3 middle).
 inline uint32_t mouse_held_bit(int b) { return 1u << (2 * (b - 1)); }
 inline uint32_t mouse_pressed_bit(int b) { return 2u << (2 * (b - 1)); }

@@ -62,6 +62,7 @@ void app_handle_input_event(const ALLEGRO_EVENT* event)
     case ALLEGRO_EVENT_DISPLAY_RESIZE:
         al_acknowledge_resize(event->display.source);
         view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
+        mouse_pointer_resync();
         break;
     case ALLEGRO_EVENT_DISPLAY_CLOSE:
         a->quit = true;

@@ -13,7 +13,7 @@ static int mouse_press_y = 0;
 static ButtonPointer button_pointer_from_mouse()
 {
     ALLEGRO_MOUSE_STATE state;
-    al_get_mouse_state(&state);
+    mouse_pointer_state(&state);
     return ButtonPointer{state.x, state.y, al_mouse_button_down(&state, 1)};
 }
 

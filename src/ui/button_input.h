@@ -33,7 +33,7 @@ void button_animate_slide(Button* button, int slide_mode, float slide_target, Bu
 
 // The pointer as the mouse test reads it from its source: window pixels and
 // the left button. The mouse test converts the position to the logical
-// screen. The source is the game library's mouse (al_get_mouse_state).
+// screen. The source is the game library's mouse (mouse_pointer_state).
 struct ButtonPointer {
     int x;
     int y;

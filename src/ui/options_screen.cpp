@@ -3,6 +3,7 @@
 #include <allegro5/allegro.h>
 
 #include "core/app.h"
+#include "core/input.h"
 #include "core/list.h"
 #include "core/main_loop.h"
 #include "ui/button.h"
@@ -75,6 +76,8 @@ void options_fullscreen_toggle(Button* button)
         } else {
             al_set_display_flag(a->display, ALLEGRO_FULLSCREEN_WINDOW, true);
         }
+        // The window moves under the pointer, which need not move with it.
+        mouse_pointer_resync();
     }
     button->caption = caption_is(button, CAPTION_FULLSCREEN) ? CAPTION_WINDOWED : CAPTION_FULLSCREEN;
 }

@@ -229,9 +229,16 @@ button_looks() {
 # saw it: the button hovered (opaque), then pressed (its image flipped),
 # then released (flipped back, or gone with whatever the click does).
 click_at() {
-  local x=$1 y=$2 size name=click-$1-$2
+  local size
   size=$(geometry)
-  move_to $((x * ${size%x*} / 800)) $((y * ${size#*x} / 600))
+  move_to $(($1 * ${size%x*} / 800)) $(($2 * ${size#*x} / 600))
+  click_here "$1" "$2"
+}
+
+# The same click with the pointer left where it is, which must already be on
+# the button drawn with its middle at ($1, $2).
+click_here() {
+  local x=$1 y=$2 name=click-$1-$2
   wait_until "$WAIT" button_looks "$name-hover" "$x" "$y" hovered ||
     fail "the button at ($x, $y) never showed the pointer over it"
   xdotool mousedown 1

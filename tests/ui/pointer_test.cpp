@@ -107,24 +107,21 @@ bool lit(ALLEGRO_COLOR c)
     return c.r > 0.3f || c.g > 0.3f || c.b > 0.3f;
 }
 
-TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
+// Draws a frame of a black picture with nothing but the cursor on it, and
+// expects the cursor's tip (the first lit pixel around it) at window
+// position (px, py).
+void expect_cursor_tip_at(int px, int py)
 {
-    const WindowSize s = GetParam();
-    // A black picture with nothing but the cursor on it.
     ALLEGRO_BITMAP* black = al_create_bitmap(LOGICAL_WIDTH, LOGICAL_HEIGHT);
     ASSERT_NE(black, nullptr);
     al_set_target_bitmap(black);
     al_clear_to_color(al_map_rgb(0, 0, 0));
     al_set_target_backbuffer(app->display);
     view_scale_to(LOGICAL_WIDTH, LOGICAL_HEIGHT);
-
-    const int px = s.w * 3 / 8, py = s.h * 5 / 12;
-    ASSERT_TRUE(pointer_at(px, py)) << "the pointer does not reach the window";
+    al_clear_to_color(al_map_rgb(0, 0, 0));
     render_queue_push(black, 0, 0, 0, al_map_rgba(255, 255, 255, 255), nullptr);
     render_frame();
 
-    // The cursor's top-left (its tip) is the first lit pixel around the
-    // pointer.
     const int reach = 60;
     ALLEGRO_BITMAP* back = al_get_backbuffer(app->display);
     al_lock_bitmap(back, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY);
@@ -141,6 +138,52 @@ TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
     ASSERT_GE(left, 0) << "no cursor drawn within " << reach << " px of the pointer at (" << px << ", " << py << ")";
     EXPECT_NEAR(left, px, 1);
     EXPECT_NEAR(top, py, 1);
+}
+
+TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
+{
+    const WindowSize s = GetParam();
+    const int px = s.w * 3 / 8, py = s.h * 5 / 12;
+    ASSERT_TRUE(pointer_at(px, py)) << "the pointer does not reach the window";
+    expect_cursor_tip_at(px, py);
+}
+
+// A display change can move the window under a pointer that stays put, as
+// the switch to the fullscreen window does; no movement event follows. The
+// drawn cursor and the buttons still meet the pointer where it now is on the
+// window, until it moves again.
+TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
+{
+    const WindowSize s = GetParam();
+    clear_buttons();
+    events.clear();
+    Button* b = rest("MENU", 263, 155);
+    ASSERT_NE(b, nullptr);
+    const int mid_x = window_x(263 + TEST_IMAGE_W / 2.0f);
+    const int mid_y = window_y(155 + TEST_IMAGE_H / 2.0f);
+    button_pointer_source_set(nullptr);
+
+    // The pointer a third of the window below the button's middle, which the
+    // window's move then brings onto it.
+    const int shift = s.h / 3;
+    ASSERT_TRUE(pointer_at(mid_x, mid_y + shift)) << "the pointer does not reach the window";
+    update();
+    draw();
+    EXPECT_FALSE(b->flags & BUTTON_HOVERED) << "the pointer below the button";
+    int wx, wy;
+    al_get_window_position(app->display, &wx, &wy);
+    al_set_window_position(app->display, wx, wy + shift);
+    window_resize(s.w, s.h);
+
+    update();
+    EXPECT_TRUE(b->flags & BUTTON_HOVERED) << "the unmoved pointer, now on the button";
+    draw();
+    clear_buttons(); // the cursor alone on the next frames
+    expect_cursor_tip_at(mid_x, mid_y);
+
+    // Once it moves, the game library's own position is used again.
+    ASSERT_TRUE(test_pointer_warp(mid_x - 1, mid_y + shift));
+    expect_cursor_tip_at(mid_x - 1, mid_y + shift);
 }
 
 TEST_P(PointerInWindow, EveryCornerOfThePictureIsReachable)
