@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,9 @@ static const char* const SCORES_FILE = "scores.database";
 // is ignored.
 static const size_t SCORE_FILE_MAX_BYTES = 64 * 1024;
 
+// Appended to a score file's name for the new file that replaces it.
+static const char* const SCORE_FILE_NEW_SUFFIX = ".new";
+
 // Keeps fd when it is a regular file; closes it and gives -1 otherwise (or
 // when fd is -1 already).
 static int score_file_keep_regular(int fd)
@@ -33,46 +38,122 @@ static int score_file_keep_regular(int fd)
 }
 
 // Opens a score file for reading without ever waiting on it: a FIFO opened
-// without blocking has no writer to wait for. *present tells whether
-// anything could be opened at the name; what is not a regular file gives -1.
-static int score_file_open_read(const char* name, bool* present)
+// without blocking has no writer to wait for. *missing tells whether nothing
+// stands at the name (ENOENT, a link to nowhere too); a file that is there
+// but cannot be opened (no permission, a link loop, no descriptor left) is
+// not missing. What is not a regular file gives -1.
+static int score_file_open_read(const char* name, bool* missing)
 {
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    *present = fd >= 0;
+    *missing = fd < 0 && errno == ENOENT;
     return score_file_keep_regular(fd);
 }
 
-// Opens a score file for writing, emptied, when it is a regular file or
-// does not exist yet. A FIFO without a reader refuses the non-blocking open;
-// one with a reader, a device or a directory is closed unwritten, and only a
-// regular file is emptied. A name that is a link to nowhere stays as it is:
-// the new file is made only where the name is free.
-static std::FILE* score_file_open_write(const char* name)
+// Where a score file is written: the name itself, or the regular file a link
+// at the name leads to.
+struct ScoreFileTarget {
+    char path[PATH_MAX];
+    bool replaces; // a file is there, and mode is its mode
+    mode_t mode;
+};
+
+// Finds the file that a write of name replaces, or that it creates where the
+// name is free. False when nothing may be written there: something that is
+// no regular file (a FIFO without a reader refuses the non-blocking open;
+// one with a reader, a device or a directory is closed unwritten), a file
+// that may not be written, a link to nowhere (never written through).
+static bool score_file_target_find(const char* name, ScoreFileTarget* target)
 {
+    struct stat at;
+    const bool linked = lstat(name, &at) == 0 && S_ISLNK(at.st_mode);
     int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    fd = score_file_keep_regular(fd);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* file = ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : nullptr;
-    if (file == nullptr)
-        close(fd);
-    return file;
+    if (fd < 0) {
+        if (errno != ENOENT || linked || std::strlen(name) >= sizeof target->path)
+            return false;
+        std::strcpy(target->path, name);
+        target->replaces = false;
+        return true;
+    }
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    if (!regular)
+        return false;
+    target->replaces = true;
+    target->mode = st.st_mode & 07777;
+    if (!linked) {
+        if (std::strlen(name) >= sizeof target->path)
+            return false;
+        std::strcpy(target->path, name);
+        return true;
+    }
+    // The file the link leads to, the one that was just opened.
+    struct stat resolved;
+    return realpath(name, target->path) != nullptr && stat(target->path, &resolved) == 0 &&
+           resolved.st_dev == st.st_dev && resolved.st_ino == st.st_ino;
 }
+
+static bool score_file_write_all(int fd, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces a score file whole or not at all. The bytes go into a new file
+// beside it, its name plus SCORE_FILE_NEW_SUFFIX, made afresh (never through
+// a link); once every write, the sync and the close have gone through, it is
+// renamed over the file, taking the old file's mode. On any failure the new
+// file is removed and the name keeps what it held, or stays free. The new
+// file's name is fixed, so a process killed while writing leaves at most that
+// one file per score file, which the next write removes first.
+static bool score_file_replace(const char* name, const char* bytes, size_t size)
+{
+    ScoreFileTarget target;
+    if (!score_file_target_find(name, &target))
+        return false;
+    char fresh[PATH_MAX];
+    if (std::snprintf(fresh, sizeof fresh, "%s%s", target.path, SCORE_FILE_NEW_SUFFIX) >= static_cast<int>(sizeof fresh))
+        return false;
+    unlink(fresh);
+    int fd = open(fresh, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    if (target.replaces)
+        fchmod(fd, target.mode); // best effort: the new file keeps the old one's mode
+    bool written = score_file_write_all(fd, bytes, size) && fsync(fd) == 0;
+    written = close(fd) == 0 && written;
+    if (!written || rename(fresh, target.path) != 0) {
+        unlink(fresh);
+        return false;
+    }
+    return true;
+}
+
+// Room for the placeholder table: ten records of 20 bytes ("0.Player0 ----
+// ----^"), with space to spare.
+static const size_t PLACEHOLDER_MAX_BYTES = SCORE_TABLE_SIZE * 32;
 
 void high_score_files_write_defaults()
 {
-    if (std::FILE* file = score_file_open_write(HIGH_SCORES_FILE)) {
-        for (int i = 0; i < SCORE_TABLE_SIZE; ++i)
-            std::fprintf(file, "%d.Player%d ---- ----^", i, i);
-        std::fclose(file);
-    }
-    if (std::FILE* file = score_file_open_write(SCORES_FILE)) {
-        for (int i = 0; i < SCORE_TABLE_SIZE; ++i)
-            std::fputs("0^", file);
-        std::fclose(file);
-    }
+    char table[PLACEHOLDER_MAX_BYTES];
+    size_t size = 0;
+    for (int i = 0; i < SCORE_TABLE_SIZE; ++i)
+        size += static_cast<size_t>(std::snprintf(table + size, sizeof table - size, "%d.Player%d ---- ----^", i, i));
+    score_file_replace(HIGH_SCORES_FILE, table, size);
+
+    char scores[PLACEHOLDER_MAX_BYTES];
+    size = 0;
+    for (int i = 0; i < SCORE_TABLE_SIZE; ++i)
+        size += static_cast<size_t>(std::snprintf(scores + size, sizeof scores - size, "0^"));
+    score_file_replace(SCORES_FILE, scores, size);
 }
 
 static char* text_empty()
@@ -109,16 +190,16 @@ static char* text_read(int fd)
     return text;
 }
 
-// A file that cannot be opened counts as missing: both placeholder files are
-// written and it is opened again. Whatever is there but is no regular file
-// reads as an empty text and is left alone.
+// A missing file has both placeholder files written and is opened again.
+// Whatever is there but cannot be read, or is no regular file, reads as an
+// empty text and is left alone, and so is the other file.
 static char* text_load(const char* file_name)
 {
-    bool present = false;
-    int fd = score_file_open_read(file_name, &present);
-    if (!present) {
+    bool missing = false;
+    int fd = score_file_open_read(file_name, &missing);
+    if (missing) {
         high_score_files_write_defaults();
-        fd = score_file_open_read(file_name, &present);
+        fd = score_file_open_read(file_name, &missing);
     }
     if (fd < 0)
         return text_empty();

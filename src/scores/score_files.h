@@ -20,6 +20,19 @@ constexpr int SCORE_TABLE_SIZE = 10;
 // other thing at either name (a FIFO, a device, a socket, a directory, a link
 // to one of them) reads as an empty text, is never waited on and stays as it
 // is.
+//
+// Only a name where nothing stands counts as missing (a link to nowhere
+// too). A file that is there but cannot be opened for reading (no permission,
+// a link loop, no descriptor left) reads as an empty text, and neither file
+// is written because of it.
+//
+// Each file is replaced whole or not at all: the new content goes into a
+// file beside it (its name plus ".new"), every write, the sync and the close
+// checked, and is then renamed over it, keeping the old file's mode. A write
+// that fails (a full disk) or is killed leaves the name as it was, or free,
+// so a later load writes the placeholders once it can; a killed one leaves at
+// most its ".new" file, which the next write replaces. Through a link to a
+// regular file, the file it leads to is replaced and the link stays.
 extern char* high_scores_text;
 extern char* scores_text;
 
@@ -31,17 +44,20 @@ struct ScoreTable {
 
 // Writes both files with their placeholder rows, "highscores.database" first:
 // ten records "%d.Player%d ---- ----^" (200 bytes) and "0^" ten times.
-// A file that cannot be created, or that is no regular file, is skipped.
+// A file that cannot be written whole, may not be written, or is no regular
+// file is skipped and left as it was.
 void high_score_files_write_defaults();
 
 // Reads both files whole into the two texts, replacing what they held. When a
-// file cannot be opened, both placeholder files are written and it is opened
+// file is missing, both placeholder files are written and it is opened
 // again. A file that can neither be opened nor created reads as an empty
 // text, so the texts stay usable; they are null only when memory runs out.
 void high_score_files_load();
 
-// Deletes "highscores.database" (when it is a regular file) and loads again,
-// which writes both placeholder files and reads them.
+// Deletes "highscores.database" (when it is a regular file, or the link at
+// the name when it leads to one) and loads again, which writes both
+// placeholder files and reads them; where they cannot be written, the table
+// file stays missing and reads as empty.
 void high_score_files_clear();
 
 // Releases both texts and sets them to null.

@@ -2,19 +2,27 @@
 // working directory per test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +54,15 @@ std::string file_read(const char* name)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The names in the working directory.
+std::set<std::string> dir_names()
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 class ScoreFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -64,6 +81,14 @@ protected:
         std::error_code ignored;
         std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(dir, ignored);
+    }
+
+    // Empties the working directory for the next case of a table.
+    void restart()
+    {
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        ASSERT_TRUE(test_chdir(dir));
     }
 
     std::string back;
@@ -244,9 +269,7 @@ TEST_F(ScoreFilesTest, WhatIsNoRegularFileReadsAsEmptyAndStaysAsItIs)
         // At both names, then at one name with the other missing.
         for (int at = 0; at < 3; ++at) {
             SCOPED_TRACE(testing::Message() << h.what << (at == 2 ? " at both names" : " at ") << (at < 2 ? names[at] : ""));
-            std::filesystem::remove_all(dir);
-            ASSERT_TRUE(std::filesystem::create_directory(dir));
-            ASSERT_TRUE(test_chdir(dir));
+            restart();
             Identity before[2];
             for (int i = 0; i < 2; ++i) {
                 if (at == 2 || at == i)
@@ -331,7 +354,9 @@ TEST_F(ScoreFilesTest, LinkToARegularFileIsReadAndClearTakesOnlyTheLink)
     EXPECT_EQ(file_read("kept.table"), "Ann 120 2:05^");
     EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
     // The scores file is still the link: the placeholders go into what it names.
+    EXPECT_TRUE(std::filesystem::is_symlink("scores.database"));
     EXPECT_EQ(file_read("kept.scores"), SCORES_PLACEHOLDER);
+    EXPECT_EQ(dir_names(), (std::set<std::string>{"highscores.database", "scores.database", "kept.table", "kept.scores"}));
 }
 
 // In a working directory that refuses new files, loading and clearing write
@@ -370,6 +395,317 @@ TEST_F(ScoreFilesTest, RemovedWorkingDirectory)
 {
     ASSERT_EQ(rmdir(dir.c_str()), 0);
     expect_unwritable_directory_handled();
+}
+
+const char* const SCORE_FILES[2] = {"highscores.database", "scores.database"};
+const char* const TABLE_ANN = "Ann 120 2:05^";
+const char* const SCORES_900 = "900^800^";
+
+// What stands at each score file's name: its bytes, or null where nothing is.
+using Contents = const char* [2];
+
+void files_put(const Contents& contents)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (contents[i] != nullptr)
+            file_write(SCORE_FILES[i], contents[i]);
+    }
+}
+
+// Each name holds its bytes, read through a link, or nothing stands there.
+void expect_holding(const Contents& contents)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (contents[i] == nullptr)
+            EXPECT_FALSE(identity_of(SCORE_FILES[i]).exists) << SCORE_FILES[i] << " is there";
+        else
+            EXPECT_EQ(file_read(SCORE_FILES[i]), contents[i]) << SCORE_FILES[i];
+    }
+}
+
+// The names that hold something, with the extra ones.
+std::set<std::string> names_holding(const Contents& contents, std::set<std::string> extra = {})
+{
+    for (int i = 0; i < 2; ++i) {
+        if (contents[i] != nullptr)
+            extra.insert(SCORE_FILES[i]);
+    }
+    return extra;
+}
+
+// A file-size limit: a write past it fails with EFBIG and raises SIGXFSZ,
+// which is ignored or, at its default, ends the process. Both come back
+// when the limit goes out of scope.
+struct FileSizeLimit {
+    FileSizeLimit(rlim_t bytes, void (*on_signal)(int))
+    {
+        handler = std::signal(SIGXFSZ, on_signal);
+        got = getrlimit(RLIMIT_FSIZE, &before) == 0;
+        rlimit lower = before;
+        lower.rlim_cur = bytes;
+        set = got && setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (got)
+            setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, handler);
+    }
+    rlimit before{};
+    void (*handler)(int);
+    bool got = false;
+    bool set = false;
+};
+
+// Runs fn in a forked child that ends with _exit (gtest's exit never runs
+// there), 0 when fn returns; what fn writes to the descriptor it is given
+// comes back in *said. Gives the child's wait status.
+int child_run(const std::function<void(int out)>& fn, std::string* said = nullptr)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return -1;
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        fn(pipe_fds[1]);
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    int status = -1;
+    test_returns_promptly("the child", [&] {
+        std::string got;
+        char buffer[512];
+        for (;;) {
+            ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        if (said != nullptr)
+            *said = got;
+        while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    });
+    close(pipe_fds[0]);
+    return status;
+}
+
+// A write that fails part-way (a file-size limit with SIGXFSZ ignored fails
+// it with EFBIG, as a full disk does with ENOSPC) changes nothing: a missing
+// name stays missing, a file there stays byte for byte the same file, and no
+// new file is left beside it. Once the limit is lifted, the next load writes
+// the placeholders.
+TEST_F(ScoreFilesTest, FailedWriteLeavesEachNameAsItWas)
+{
+    struct Case {
+        const char* what;
+        rlim_t limit;        // bytes a file may hold
+        Contents before;     // table, scores
+        bool scores_linked;  // scores.database a link to kept.scores, which holds before[1]
+        void (*op)();
+        Contents after;      // on disk
+        Contents texts;
+    };
+    const char* const SCORES_PH = SCORES_PLACEHOLDER.c_str();
+    const Case cases[] = {
+        {"neither file, neither fits", 10, {}, false, high_score_files_load, {}, {"", ""}},
+        {"neither file, only the scores fit", 100, {}, false, high_score_files_load, {nullptr, SCORES_PH}, {"", SCORES_PH}},
+        {"scores missing, the table there", 10, {TABLE_ANN, nullptr}, false, high_score_files_load, {TABLE_ANN, nullptr}, {TABLE_ANN, ""}},
+        {"table missing, the scores there", 10, {nullptr, SCORES_900}, false, high_score_files_load, {nullptr, SCORES_900}, {"", SCORES_900}},
+        {"table missing, the scores a link to a file", 10, {nullptr, SCORES_900}, true, high_score_files_load, {nullptr, SCORES_900}, {"", SCORES_900}},
+        {"clear", 10, {TABLE_ANN, SCORES_900}, false, high_score_files_clear, {nullptr, SCORES_900}, {"", SCORES_900}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        high_score_texts_free();
+        const std::set<std::string> extra = c.scores_linked ? std::set<std::string>{"kept.scores"} : std::set<std::string>{};
+        if (c.scores_linked) {
+            file_write("kept.scores", c.before[1]);
+            ASSERT_EQ(symlink("kept.scores", SCORE_FILES[1]), 0);
+            files_put({c.before[0], nullptr});
+        } else {
+            files_put(c.before);
+        }
+        Identity before[2] = {identity_of(SCORE_FILES[0]), identity_of(SCORE_FILES[1])};
+        const Identity kept = identity_of("kept.scores");
+
+        {
+            FileSizeLimit limit(c.limit, SIG_IGN);
+            ASSERT_TRUE(limit.set);
+            c.op();
+        }
+
+        expect_holding(c.after);
+        for (int i = 0; i < 2; ++i) {
+            if (c.before[i] != nullptr && c.after[i] == c.before[i])
+                EXPECT_TRUE(identity_of(SCORE_FILES[i]) == before[i]) << SCORE_FILES[i] << " was replaced";
+        }
+        EXPECT_TRUE(identity_of("kept.scores") == kept) << "the file the link leads to was replaced";
+        ASSERT_NE(high_scores_text, nullptr);
+        ASSERT_NE(scores_text, nullptr);
+        EXPECT_STREQ(high_scores_text, c.texts[0]);
+        EXPECT_STREQ(scores_text, c.texts[1]);
+        EXPECT_EQ(dir_names(), names_holding(c.after, extra)) << "a new file was left";
+
+        high_score_files_load();
+        expect_holding({HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PH});
+        EXPECT_EQ(dir_names(), names_holding(SCORE_FILES, extra));
+        if (c.scores_linked)
+            EXPECT_TRUE(std::filesystem::is_symlink(SCORE_FILES[1]));
+    }
+}
+
+// A process killed in the middle of a write: a file-size limit with SIGXFSZ
+// at its default ends the child at the write that crosses it, with part of
+// the bytes on disk. The name never holds an empty or cut file, however many
+// kills come one after the other; at most one file is left beside it, and
+// the next load brings the placeholders.
+TEST_F(ScoreFilesTest, KilledWriteLeavesNoCutFile)
+{
+    const rlim_t LIMIT = 10; // less than either file's placeholders
+    struct Case {
+        const char* what;
+        Contents before;
+        bool table_dangles; // the table's name a link to nowhere: only the scores are written
+        void (*op)();
+    };
+    const Case cases[] = {
+        {"neither file: the table's write is killed", {}, false, high_score_files_load},
+        {"scores missing: the write over the table is killed", {TABLE_ANN, nullptr}, false, high_score_files_load},
+        {"clear: the new table's write is killed", {TABLE_ANN, SCORES_900}, false, high_score_files_clear},
+        {"table a link to nowhere: the write over the scores is killed", {nullptr, SCORES_900}, true, high_score_files_load},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        high_score_texts_free();
+        files_put(c.before);
+        if (c.table_dangles)
+            ASSERT_EQ(symlink("nowhere", SCORE_FILES[0]), 0);
+        const Identity link = identity_of(SCORE_FILES[0]);
+        // A clear takes the table away before it writes the new one; a link
+        // to nowhere reads as nothing.
+        const Contents after = {c.table_dangles ? "" : c.op == high_score_files_clear ? nullptr : c.before[0], c.before[1]};
+        const std::set<std::string> names = names_holding(after);
+
+        for (int kill = 0; kill < 3; ++kill) {
+            SCOPED_TRACE(testing::Message() << "kill " << kill + 1);
+            const int status = child_run([&](int) {
+                FileSizeLimit limit(LIMIT, SIG_DFL);
+                if (!limit.set)
+                    _exit(2);
+                c.op();
+            });
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
+            expect_holding(after);
+            if (c.table_dangles)
+                EXPECT_TRUE(identity_of(SCORE_FILES[0]) == link);
+        }
+        // What the kills left besides the names: the one cut write, reused
+        // from kill to kill.
+        std::set<std::string> left = dir_names();
+        for (const std::string& name : names)
+            EXPECT_EQ(left.erase(name), 1u) << name;
+        EXPECT_LE(left.size(), 1u);
+        for (const std::string& name : left)
+            EXPECT_EQ(identity_of(name.c_str()).size, static_cast<off_t>(LIMIT)) << name << " is no cut write";
+
+        high_score_files_load();
+        expect_holding({c.table_dangles ? "" : HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PLACEHOLDER.c_str()});
+        if (c.table_dangles)
+            EXPECT_TRUE(identity_of(SCORE_FILES[0]) == link);
+        EXPECT_EQ(dir_names(), names_holding(SCORE_FILES));
+    }
+}
+
+// A score file that is there but cannot be read (a link loop, or no read
+// permission) reads as an empty text and costs the other file nothing:
+// neither is written, nothing is made. Each case runs in a child; as root,
+// which reads any file, the child takes the unprivileged user 65534 (owner
+// of the directory, so that a wrong write would go through).
+TEST_F(ScoreFilesTest, UnreadableFileCostsTheOtherFileNothing)
+{
+    const uid_t NOBODY = 65534;
+    struct Case {
+        const char* what;
+        bool (*make)(const char* name);
+    };
+    const Case cases[] = {
+        {"link loop", [](const char* name) { return unlink(name) == 0 && symlink(name, name) == 0; }},
+        {"mode 000", [](const char* name) { return chmod(name, 0) == 0; }},
+    };
+    const bool root = geteuid() == 0;
+    for (const Case& c : cases) {
+        for (int at = 0; at < 2; ++at) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << SCORE_FILES[at]);
+            restart();
+            files_put({TABLE_ANN, SCORES_900});
+            ASSERT_TRUE(c.make(SCORE_FILES[at]));
+            if (root) {
+                ASSERT_EQ(chown(".", NOBODY, NOBODY), 0);
+                for (const char* name : SCORE_FILES)
+                    ASSERT_EQ(lchown(name, NOBODY, NOBODY), 0);
+            }
+            const Identity before[2] = {identity_of(SCORE_FILES[0]), identity_of(SCORE_FILES[1])};
+
+            std::string said;
+            const int status = child_run(
+                [&](int out) {
+                    if (root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+                        _exit(77);
+                    int fd = open(SCORE_FILES[at], O_RDONLY);
+                    if (fd >= 0)
+                        _exit(77); // readable all the same
+                    high_score_texts_free();
+                    high_score_files_load();
+                    for (const char* text : {high_scores_text, scores_text}) {
+                        const char* shown = text != nullptr ? text : "(null)";
+                        if (write(out, shown, std::strlen(shown) + 1) < 0)
+                            _exit(3);
+                    }
+                },
+                &said);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+                std::printf("skipped %s at %s: the file cannot be made unreadable here\n", c.what, SCORE_FILES[at]);
+                continue;
+            }
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+            const std::string table_text = said.c_str();
+            const std::string scores_read = said.size() > table_text.size() ? said.c_str() + table_text.size() + 1 : "(none)";
+            EXPECT_EQ(table_text, at == 0 ? "" : TABLE_ANN);
+            EXPECT_EQ(scores_read, at == 1 ? "" : SCORES_900);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(identity_of(SCORE_FILES[i]) == before[i]) << SCORE_FILES[i] << " was changed";
+            EXPECT_EQ(dir_names(), names_holding(SCORE_FILES)) << "something was made";
+        }
+    }
+}
+
+// A file written anew over an old one keeps the old one's mode, also where
+// a link leads to it.
+TEST_F(ScoreFilesTest, ReplacedFileKeepsItsMode)
+{
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link" : "at the name");
+        restart();
+        const char* file = linked ? "kept.scores" : SCORE_FILES[1];
+        file_write(file, SCORES_900);
+        ASSERT_EQ(chmod(file, 0604), 0);
+        if (linked)
+            ASSERT_EQ(symlink(file, SCORE_FILES[1]), 0);
+
+        high_score_files_load(); // the table is missing: both are written
+
+        EXPECT_EQ(file_read(file), SCORES_PLACEHOLDER);
+        struct stat st;
+        ASSERT_EQ(stat(file, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+    }
 }
 
 std::vector<int32_t> table_values(const ScoreTable* table)
