@@ -33,9 +33,9 @@ constexpr int64_t ASSET_IMAGE_MAX_BYTES = ASSET_PIXEL_BYTES * 8000 * 8000;
 
 // All decoded images loaded and alive at once: one at the bound, and room
 // beside it for 32 pictures as large as the game's largest (800x600). The
-// game's own 31 image files come to under 3 MB decoded, so only a damaged or
-// hostile file ever meets this, and with every file at the bound the game
-// holds at most one of them.
+// game's own 30 image files, all loaded at once, come to under 5 MB
+// decoded, so only a damaged or hostile file ever meets this, and with
+// every file at the bound the game holds at most one of them.
 constexpr int64_t ASSET_IMAGES_MAX_BYTES = ASSET_IMAGE_MAX_BYTES + 32 * ASSET_PIXEL_BYTES * 800 * 600;
 
 // The largest window icon, in pixels on each side; a larger one is scaled
