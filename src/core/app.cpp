@@ -146,8 +146,8 @@ void app_shutdown(App* a)
     al_destroy_timer(a->timer);
     al_destroy_font(a->text_font);
     al_destroy_font(a->button_font);
-    al_destroy_bitmap(a->icon);
-    al_destroy_bitmap(a->cursor);
+    asset_bitmap_destroy(a->icon);
+    asset_bitmap_destroy(a->cursor);
     PHYSFS_deinit();
 }
 

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "core/list.h"
 
 // Why ICON_MAX_SIZE is 128: X hands the window icon to the window manager
 // as one property of 32-bit values, width and height and then one value per
@@ -27,21 +30,71 @@ static uint32_t big_endian_read(const unsigned char* p)
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
 }
 
-// Whether the file starts as a PNG whose width and height the current
-// display can hold as one bitmap: a larger one would be decoded into memory
-// instead, gigabytes for a small file of one colour.
-static bool png_header_fits(ALLEGRO_FILE* file)
+// One image that asset_bitmap_load handed out, with the decoded bytes it
+// holds of the budget.
+struct LoadedImage {
+    ALLEGRO_BITMAP* bitmap;
+    int64_t bytes;
+    LoadedImage* next;
+    LoadedImage* prev;
+};
+
+// The images loaded and alive, the newest at the head (an image destroyed
+// without asset_bitmap_destroy leaves its record behind; a later image at
+// the same address is found before it), and the sum of their bytes.
+static LoadedImage* loaded_images = nullptr;
+static int64_t loaded_bytes = 0;
+static ImageBudget budget = {ASSET_IMAGE_MAX_BYTES, ASSET_IMAGES_MAX_BYTES};
+
+static LoadedImage* loaded_image_find(ALLEGRO_BITMAP* bitmap)
+{
+    return clist::find_if(loaded_images, [bitmap](LoadedImage* l) { return l->bitmap == bitmap; });
+}
+
+static int64_t bitmap_bytes(ALLEGRO_BITMAP* bitmap)
+{
+    return ASSET_PIXEL_BYTES * al_get_bitmap_width(bitmap) * al_get_bitmap_height(bitmap);
+}
+
+// What a PNG's header tells before anything is decoded.
+struct PngHeader {
+    uint32_t width;
+    uint32_t height;
+    bool interlaced;
+};
+
+// Reads the signature and the IHDR chunk, which every PNG has first: width,
+// height, bit depth, colour type, compression, filter, interlace method.
+static bool png_header_read(ALLEGRO_FILE* file, PngHeader* header)
 {
     static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    unsigned char header[24];
-    if (al_fread(file, header, sizeof header) != sizeof header || std::memcmp(header, SIGNATURE, 8) != 0 ||
-        std::memcmp(header + 12, "IHDR", 4) != 0)
+    unsigned char bytes[29];
+    if (al_fread(file, bytes, sizeof bytes) != sizeof bytes || std::memcmp(bytes, SIGNATURE, 8) != 0 ||
+        std::memcmp(bytes + 12, "IHDR", 4) != 0)
         return false;
-    uint32_t width = big_endian_read(header + 16);
-    uint32_t height = big_endian_read(header + 20);
+    header->width = big_endian_read(bytes + 16);
+    header->height = big_endian_read(bytes + 20);
+    header->interlaced = bytes[28] != 0;
+    return true;
+}
+
+// Whether the current display can hold the picture as one bitmap (a larger
+// one would be decoded into memory instead), and its decoding keeps within
+// the budget.
+static bool png_header_fits(const PngHeader& header)
+{
     ALLEGRO_DISPLAY* display = al_get_current_display();
     int largest = display != nullptr ? al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE) : 0;
-    return largest <= 0 || (width <= (uint32_t)largest && height <= (uint32_t)largest);
+    if (largest > 0 && (header.width > (uint32_t)largest || header.height > (uint32_t)largest))
+        return false;
+    // Each side alone within the bound first, so that the product cannot
+    // overflow.
+    const int64_t most_pixels = budget.image_bytes / ASSET_PIXEL_BYTES;
+    if (header.width > most_pixels || header.height > most_pixels)
+        return false;
+    const int64_t bytes = ASSET_PIXEL_BYTES * header.width * header.height;
+    return bytes * (header.interlaced ? 2 : 1) <= budget.image_bytes &&
+           bytes <= budget.total_bytes - loaded_bytes;
 }
 
 ALLEGRO_BITMAP* asset_bitmap_load(const char* name)
@@ -52,10 +105,46 @@ ALLEGRO_BITMAP* asset_bitmap_load(const char* name)
     if (file == nullptr)
         return nullptr;
     ALLEGRO_BITMAP* image = nullptr;
-    if (png_header_fits(file) && al_fseek(file, 0, ALLEGRO_SEEK_SET))
+    PngHeader header;
+    if (png_header_read(file, &header) && png_header_fits(header) && al_fseek(file, 0, ALLEGRO_SEEK_SET))
         image = al_load_bitmap_f(file, ".png");
     al_fclose(file);
+    if (image == nullptr)
+        return nullptr;
+    LoadedImage* loaded = new (std::nothrow) LoadedImage{image, bitmap_bytes(image), nullptr, nullptr};
+    if (loaded == nullptr) {
+        al_destroy_bitmap(image);
+        return nullptr;
+    }
+    clist::append(&loaded_images, loaded);
+    loaded_images = loaded;
+    loaded_bytes += loaded->bytes;
     return image;
+}
+
+void asset_bitmap_destroy(ALLEGRO_BITMAP* image)
+{
+    if (image == nullptr)
+        return;
+    LoadedImage* loaded = loaded_image_find(image);
+    if (loaded != nullptr) {
+        loaded_bytes -= loaded->bytes;
+        clist::unlink(&loaded_images, loaded);
+        delete loaded;
+    }
+    al_destroy_bitmap(image);
+}
+
+int64_t asset_images_bytes()
+{
+    return loaded_bytes;
+}
+
+ImageBudget asset_image_budget_set(ImageBudget bounds)
+{
+    const ImageBudget before = budget;
+    budget = bounds;
+    return before;
 }
 
 ALLEGRO_FONT* asset_font_load(const char* name, int size)
@@ -140,10 +229,18 @@ ALLEGRO_BITMAP* icon_fit(ALLEGRO_BITMAP* icon)
     }
     if (from != nullptr)
         al_unlock_bitmap(icon);
-    al_destroy_bitmap(icon);
     if (to == nullptr) {
         al_destroy_bitmap(fitted);
+        asset_bitmap_destroy(icon);
         return nullptr;
     }
+    // The copy takes the original's place among the loaded images.
+    LoadedImage* loaded = loaded_image_find(icon);
+    if (loaded != nullptr) {
+        loaded_bytes += bitmap_bytes(fitted) - loaded->bytes;
+        loaded->bitmap = fitted;
+        loaded->bytes = bitmap_bytes(fitted);
+    }
+    asset_bitmap_destroy(icon);
     return fitted;
 }

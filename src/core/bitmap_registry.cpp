@@ -9,7 +9,7 @@ BitmapEntry* bitmap_registry = nullptr;
 
 static void entry_release_with_image(BitmapEntry* e)
 {
-    al_destroy_bitmap(e->bitmap);
+    asset_bitmap_destroy(e->bitmap);
     delete e;
 }
 
@@ -32,7 +32,7 @@ BitmapEntry* bitmap_entry_create(const char* name, const char* file)
     BitmapEntry* e = new (std::nothrow) BitmapEntry{name, image, (float)al_get_bitmap_width(image),
                                                     (float)al_get_bitmap_height(image), nullptr, nullptr};
     if (e == nullptr)
-        al_destroy_bitmap(image);
+        asset_bitmap_destroy(image);
     return e;
 }
 

@@ -119,7 +119,7 @@ int loading_screen_run()
         }
     }
     if (background != nullptr)
-        al_destroy_bitmap(background);
+        asset_bitmap_destroy(background);
     progress_bar_remove("pb1");
     return frames;
 }

@@ -1,8 +1,8 @@
 // Image and font files through the virtual file system: only regular files
-// of a sane size are opened, images only as PNGs the display can hold, and
-// an icon larger than the window system takes is scaled down first. Each
-// test puts its files in a fresh temporary folder at the front of the
-// search path.
+// of a sane size are opened, images only as PNGs the display can hold and
+// whose decoded size keeps within the image budget, and an icon larger than
+// the window system takes is scaled down first. Each test puts its files in
+// a fresh temporary folder at the front of the search path.
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro.h>
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,6 +65,109 @@ std::vector<int> pixel_of(ALLEGRO_BITMAP* b, int x, int y)
     return {r, g, bl, a};
 }
 
+// The bytes of a PNG file, written here rather than by the game library so
+// that a test can forge any header and choose interlacing.
+class PngBytes {
+public:
+    // A picture of w x h opaque grey pixels (8-bit RGBA, 128 128 128 255), interlaced (Adam7)
+    // or not. With pixels false only the header is real: the image data is
+    // empty, and a loader that went on to decode it would fail, after it had
+    // made a bitmap of the header's size.
+    static std::string make(uint32_t w, uint32_t h, bool interlaced, bool pixels = true)
+    {
+        std::string header;
+        be_append(header, w);
+        be_append(header, h);
+        header += std::string{8, 6, 0, 0, char(interlaced ? 1 : 0)}; // depth, RGBA, deflate, filter, interlace
+        std::string raw;
+        if (pixels) {
+            // Adam7 sends seven small pictures, each of every dx-th column
+            // from x0 and every dy-th row from y0; a plain PNG sends one.
+            struct Pass {
+                uint32_t x0, y0, dx, dy;
+            };
+            static const Pass ADAM7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+            static const Pass WHOLE[1] = {{0, 0, 1, 1}};
+            for (const Pass& p : interlaced ? std::vector<Pass>(ADAM7, ADAM7 + 7) : std::vector<Pass>(WHOLE, WHOLE + 1)) {
+                if (w <= p.x0 || h <= p.y0)
+                    continue;
+                const uint32_t pw = (w - p.x0 + p.dx - 1) / p.dx, ph = (h - p.y0 + p.dy - 1) / p.dy;
+                std::string row(1, '\0'); // no filter
+                for (uint32_t x = 0; x < pw; ++x)
+                    row += std::string("\x80\x80\x80\xff", 4);
+                for (uint32_t y = 0; y < ph; ++y)
+                    raw += row;
+            }
+        }
+        return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib_stored(raw)) +
+               chunk("IEND", "");
+    }
+
+private:
+    static void be_append(std::string& out, uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += char(v >> shift & 0xFF);
+    }
+
+    static std::string chunk(const char* kind, const std::string& data)
+    {
+        std::string out;
+        be_append(out, (uint32_t)data.size());
+        const std::string body = kind + data;
+        uint32_t crc = 0xFFFFFFFF;
+        for (unsigned char c : body) {
+            crc ^= c;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320 : 0);
+        }
+        be_append(out, ~crc);
+        return out.insert(4, body);
+    }
+
+    // A zlib stream of stored (uncompressed) blocks.
+    static std::string zlib_stored(const std::string& raw)
+    {
+        std::string out("\x78\x01", 2);
+        size_t at = 0;
+        do {
+            const size_t n = std::min<size_t>(65535, raw.size() - at);
+            out += char(at + n == raw.size() ? 1 : 0);
+            out += std::string{char(n & 0xFF), char(n >> 8), char(~n & 0xFF), char(~n >> 8 & 0xFF)};
+            out += raw.substr(at, n);
+            at += n;
+        } while (at < raw.size());
+        uint32_t a = 1, b = 0;
+        for (unsigned char c : raw) {
+            a = (a + c) % 65521;
+            b = (b + a) % 65521;
+        }
+        be_append(out, b << 16 | a);
+        return out;
+    }
+};
+
+// The process's resident memory (VmRSS) or its peak (VmHWM), in bytes.
+int64_t memory_of(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(std::string(field).size() + 1)) * 1024;
+    return -1;
+}
+
+// Starts the peak anew from the memory resident now.
+bool memory_peak_reset()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return bool(clear);
+}
+
 class AssetFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,6 +186,15 @@ protected:
     }
 
     std::string at(const char* name) const { return dir + "/" + name; }
+
+    // Puts the bytes of a file into the folder.
+    bool file_write(const char* name, const std::string& bytes)
+    {
+        std::ofstream out(at(name), std::ios::binary);
+        out << bytes;
+        out.close();
+        return bool(out);
+    }
 
     // A PNG of w x h in the folder, written by the game library itself.
     bool png_make(const char* name, int w, int h)
@@ -143,13 +256,13 @@ TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
         {"image", DATA + "/images/cloud.png",
          [](const char* name) {
              ALLEGRO_BITMAP* b = asset_bitmap_load(name);
-             al_destroy_bitmap(b);
+             asset_bitmap_destroy(b);
              return b != nullptr;
          }},
         {"icon", DATA + "/images/kestovardisplayicon.png",
          [](const char* name) {
              ALLEGRO_BITMAP* b = asset_icon_load(name);
-             al_destroy_bitmap(b);
+             asset_bitmap_destroy(b);
              return b != nullptr;
          }},
         {"font", DATA + "/fonts/times.ttf",
@@ -204,7 +317,7 @@ TEST_F(AssetFilesTest, ImagesBeyondTheLargestBitmapOrNotPngAreRefused)
             // A bitmap of the display, not a fallback in memory.
             EXPECT_FALSE(al_get_bitmap_flags(b) & ALLEGRO_MEMORY_BITMAP);
         }
-        al_destroy_bitmap(b);
+        asset_bitmap_destroy(b);
     }
 
     // A BMP under a PNG's name: the game's images are PNGs only.
@@ -262,7 +375,128 @@ TEST_F(AssetFilesTest, LargeIconsAreScaledToFitKeepingTheirShape)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(al_get_bitmap_width(loaded), 128);
     EXPECT_EQ(al_get_bitmap_height(loaded), 32);
-    al_destroy_bitmap(loaded);
+    asset_bitmap_destroy(loaded);
+}
+
+// The bound on one image, shrunk so that small pictures meet it: an image
+// whose decoded size is at the bound loads, however long and thin; one
+// pixel more on a side is refused, and an interlaced one, which is decoded
+// twice over, counts twice. The icon is held to the same bound while it is
+// decoded, and afterwards only its scaled copy counts. While an image is
+// alive its decoded size counts; destroyed, it is given back.
+TEST_F(AssetFilesTest, AnImageAtTheBoundLoadsAndOnePixelMoreIsRefused)
+{
+    const int64_t BOUND = ASSET_PIXEL_BYTES * 128 * 128;
+    const ImageBudget before = asset_image_budget_set({BOUND, 4 * BOUND});
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        bool interlaced, icon, loads;
+    };
+    const Case cases[] = {
+        {"square at the bound", 128, 128, false, false, true},
+        {"one column more", 129, 128, false, false, false},
+        {"one row more", 128, 129, false, false, false},
+        {"long and thin at the bound", 4096, 4, false, false, true},
+        {"long and thin, one column more", 4097, 4, false, false, false},
+        {"interlaced, half the bound", 128, 64, true, false, true},
+        {"interlaced, one row more", 128, 65, true, false, false},
+        {"icon at the bound", 512, 32, false, true, true},
+        {"icon, one row more", 512, 33, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file_write("probe.png", PngBytes::make(c.w, c.h, c.interlaced)));
+        const int64_t alive = asset_images_bytes();
+        ALLEGRO_BITMAP* b = c.icon ? asset_icon_load("probe.png") : asset_bitmap_load("probe.png");
+        EXPECT_EQ(b != nullptr, c.loads);
+        if (b != nullptr) {
+            const int w = al_get_bitmap_width(b), h = al_get_bitmap_height(b);
+            if (!c.icon) {
+                EXPECT_EQ(w, (int)c.w);
+                EXPECT_EQ(h, (int)c.h);
+                EXPECT_EQ(pixel_of(b, w - 1, h - 1), (std::vector<int>{128, 128, 128, 255}));
+            }
+            EXPECT_EQ(asset_images_bytes(), alive + ASSET_PIXEL_BYTES * w * h);
+        }
+        asset_bitmap_destroy(b);
+        EXPECT_EQ(asset_images_bytes(), alive);
+    }
+    asset_image_budget_set(before);
+}
+
+// The total counts the images alive: a load that would take them past it is
+// refused, also when it is small; destroying one lets the load succeed.
+TEST_F(AssetFilesTest, LoadsPastTheTotalAreRefusedUntilAnImageIsDestroyed)
+{
+    const int64_t BOUND = ASSET_PIXEL_BYTES * 128 * 128;
+    // The images that the process holds already, and three at the bound.
+    const ImageBudget before = asset_image_budget_set({BOUND, asset_images_bytes() + 3 * BOUND});
+    ASSERT_TRUE(file_write("large.png", PngBytes::make(128, 128, false)));
+    ASSERT_TRUE(file_write("small.png", PngBytes::make(1, 1, false)));
+    ALLEGRO_BITMAP* large[3];
+    for (ALLEGRO_BITMAP*& b : large) {
+        b = asset_bitmap_load("large.png");
+        ASSERT_NE(b, nullptr);
+    }
+    EXPECT_EQ(asset_bitmap_load("small.png"), nullptr) << "one pixel past the total";
+
+    asset_bitmap_destroy(large[1]);
+    large[1] = asset_bitmap_load("large.png");
+    EXPECT_NE(large[1], nullptr) << "the destroyed image's share came back";
+    EXPECT_EQ(asset_bitmap_load("small.png"), nullptr);
+
+    // The scaled icon holds only its own size: the original's share is back.
+    asset_bitmap_destroy(large[2]);
+    ASSERT_TRUE(file_write("icon.png", PngBytes::make(512, 32, false)));
+    ALLEGRO_BITMAP* icon = asset_icon_load("icon.png");
+    ASSERT_NE(icon, nullptr);
+    ALLEGRO_BITMAP* small = asset_bitmap_load("small.png");
+    EXPECT_NE(small, nullptr);
+
+    for (ALLEGRO_BITMAP* b : {large[0], large[1], icon, small})
+        asset_bitmap_destroy(b);
+    asset_image_budget_set(before);
+}
+
+// Headers that claim more than the game's own bound: a small file with a
+// forged size, where the old limit (the largest bitmap) let the loader
+// make a bitmap of the claimed size before the missing pixels stopped it.
+// Each is refused at once, and the process's memory does not grow by
+// anything near the claimed size.
+TEST_F(AssetFilesTest, HeadersClaimingMoreThanTheBoundAreRefusedUndecoded)
+{
+    ASSERT_EQ(asset_image_budget_set({ASSET_IMAGE_MAX_BYTES, ASSET_IMAGES_MAX_BYTES}).image_bytes,
+              ASSET_IMAGE_MAX_BYTES);
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {"one row past the bound", 8000, 8001, false},
+        {"one column past the bound", 8001, 8000, false},
+        {"16000x16000", 16000, 16000, false},
+        {"the largest bitmap", 16384, 16384, false},
+        {"sides whose product overflows", 0xFFFFFFFF, 0xFFFFFFFF, false},
+        {"interlaced at the bound", 8000, 8000, true},
+        {"interlaced, just past half the bound", 5657, 5657, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(file_write("bomb.png", PngBytes::make(c.w, c.h, c.interlaced, false)));
+        for (bool icon : {false, true}) {
+            SCOPED_TRACE(icon ? "icon" : "image");
+            ASSERT_TRUE(memory_peak_reset());
+            const int64_t resident = memory_of("VmRSS");
+            ALLEGRO_BITMAP* b = nullptr;
+            test_returns_promptly(c.what, [&] { b = icon ? asset_icon_load("bomb.png") : asset_bitmap_load("bomb.png"); });
+            EXPECT_EQ(b, nullptr);
+            asset_bitmap_destroy(b);
+            // Decoding would have taken 244 MiB at the least.
+            EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
+        }
+    }
 }
 
 } // namespace

@@ -2,21 +2,23 @@
 # Damaged and hostile files in the game's working directory: a FIFO where a
 # score file should be, a table file with a first entry of a megabyte, an
 # icon of 8000x8000 pixels, a FIFO for a font or a picture, a cursor wider
-# than any bitmap. The game keeps answering, or ends as it does for a file
-# it cannot load; a FIFO is never waited on nor touched.
+# than any bitmap, pictures that would decode to gigabytes. The game keeps
+# answering, or ends as it does for a file it cannot load, promptly and
+# without taking much memory; a FIFO is never waited on nor touched.
 source "$E2E_LIB"
 
 # A PNG of one colour, $1 x $2 pixels, into file $3 (small on disk however
-# large its picture).
+# large its picture). With $4 "header" only the header is real: the picture
+# is missing from the file of 65 bytes.
 png_solid() {
-  python3 - "$1" "$2" "$3" <<'EOF'
+  python3 - "$1" "$2" "$3" "${4:-}" <<'EOF'
 import struct, sys, zlib
-w, h, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+w, h, out, header_only = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4] == "header"
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 packer = zlib.compressobj(9)
 row = b"\0" + b"\xff\x00\x00" * w
-idat = b"".join(packer.compress(row) for _ in range(h)) + packer.flush()
+idat = b"".join(packer.compress(row) for _ in range(0 if header_only else h)) + packer.flush()
 with open(out, "wb") as f:
     f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", idat) + chunk(b"IEND", b""))
@@ -95,6 +97,7 @@ rm -rf "$WORK/data"
 data_copy
 png_solid 8000 8000 "$WORK/data/images/kestovardisplayicon.png"
 menu_up menu-big-icon 300
+memory_watch
 icon=$(xprop -id "$WIN" -notype 32c _NET_WM_ICON | head -c 200)
 echo "   $icon" | cut -c 1-80
 case "$icon" in
@@ -102,9 +105,16 @@ case "$icon" in
   *) fail "the window's icon is not the red one at 128x128: $icon" ;;
 esac
 expect_closed_with_0 "large icon"
+echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 
 # A file that cannot be loaded ends the game: with its error box for the
-# cursor and the fonts, without one for the play world's pictures.
+# cursor, the icon and the fonts, without one for the play world's pictures.
+# It ends promptly (the picture of 16000x16000 alone took 20 s to decode),
+# and a picture that would decode to gigabytes is refused from its header:
+# the game's memory stays far below that (it runs in about 100 MiB).
+PROMPT=60
+HUGE="$WORK/huge.png"
+png_solid 16000 16000 "$HUGE"
 while IFS='|' read -r what file make heading; do
   echo "-- $what: $file"
   rm -rf "$WORK/data"
@@ -112,21 +122,32 @@ while IFS='|' read -r what file make heading; do
   case "$make" in
     fifo) mkfifo "$WORK/data/$file" ;;
     wide) png_solid 40000 1 "$WORK/data/$file" ;;
+    huge) cp "$HUGE" "$WORK/data/$file" ;;
+    claim) png_solid 16384 16384 "$WORK/data/$file" header ;;
+    over) png_solid 8000 8001 "$WORK/data/$file" ;;
   esac
   game_start
+  memory_watch
   if [ -n "$heading" ]; then
-    box=$(window_wait "Error!") || fail "no error box for $what"
+    box=$(window_wait "Error!" "$PROMPT") || fail "no error box for $what within $PROMPT s"
     wait_until "$WAIT" box_says "$box" "box-$make-$(basename "${file%.*}")" "$heading" ||
       fail "the box for $what lacks '$heading'"
     error_box_ok "$box"
   fi
-  code=$(game_wait_exit)
+  code=$(game_wait_exit "$PROMPT")
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
   [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
+  peak=$(memory_peak)
+  echo "   peak memory $((peak / 1024)) MiB"
+  [ "$peak" -lt $((600 * 1024)) ] || fail "$what: the game's memory peaked at $((peak / 1024)) MiB"
 done <<'EOF'
 a FIFO as a font|fonts/times.ttf|fifo|Font Error:
 a FIFO as a play-world picture|images/ground_block.png|fifo|
 a cursor wider than any bitmap|images/cursor_darkgrey.png|wide|Cursor Error:
+a play-world picture of 16000x16000|images/cloud.png|huge|
+a cursor of 16000x16000|images/cursor_darkgrey.png|huge|Cursor Error:
+a cursor whose header claims 16384x16384|images/cursor_darkgrey.png|claim|Cursor Error:
+an icon one row past the largest image, 8000x8001|images/kestovardisplayicon.png|over|Icon Error:
 EOF
 
 echo "PASS"
