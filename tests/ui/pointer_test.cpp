@@ -181,9 +181,10 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
     clear_buttons(); // the cursor alone on the next frames
     expect_cursor_tip_at(mid_x, mid_y);
 
-    // Once it moves, the game library's own position is used again.
-    ASSERT_TRUE(test_pointer_warp(mid_x - 1, mid_y + shift));
-    expect_cursor_tip_at(mid_x - 1, mid_y + shift);
+    // A move of one pixel is followed as any other (the window now reaches
+    // below the screen: the pointer stays where it can go).
+    ASSERT_TRUE(test_pointer_warp(mid_x - 1, mid_y));
+    expect_cursor_tip_at(mid_x - 1, mid_y);
 }
 
 TEST_P(PointerInWindow, EveryCornerOfThePictureIsReachable)
