@@ -12,6 +12,7 @@
 
 #include "core/asset_files.h"
 #include "core/bitmap_registry.h"
+#include "core/display_loss.h"
 #include "core/entity.h"
 #include "core/loading_screen.h"
 #include "core/main_loop.h"
@@ -42,6 +43,9 @@ static bool app_fail(const char* heading, const char* text)
     // needed: started with the other addons it cost every start-up about
     // 40 ms before the first frame and 5 MB of resident memory.
     al_init_native_dialog_addon();
+    // GTK puts its own handler of a lost display in place as it starts: one
+    // that ends the game silently.
+    display_loss_handler_install();
     // With no window (the display failed) the box has no owner.
     al_show_native_message_box(app->display, "Error!", heading, text, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
     return false;
@@ -49,6 +53,9 @@ static bool app_fail(const char* heading, const char* text)
 
 void app_libraries_start(const char* program_path)
 {
+    // Before the game library opens its connection to the X server and starts
+    // its X thread.
+    display_loss_handler_install();
     al_install_system(ALLEGRO_VERSION_INT, atexit);
     al_init_image_addon();
     al_init_font_addon();

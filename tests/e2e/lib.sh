@@ -92,15 +92,17 @@ data_copy() {
 }
 
 # Starts the game in the private data directory. The game's exit code lands
-# in $WORK/exit_code when it ends.
+# in $WORK/exit_code when it ends, and the time it ended (date +%s.%N) in
+# $WORK/exit_time just before.
 game_start() {
-  rm -f "$WORK/exit_code" "$WORK/game_pid"
+  rm -f "$WORK/exit_code" "$WORK/exit_time" "$WORK/game_pid"
   (
     cd "$WORK/data" || exit 1
     "$KESTOVAR_BIN" >"$WORK/stdout.log" 2>"$WORK/stderr.log" &
     echo $! >"$WORK/game_pid"
     code=0
     wait $! || code=$?
+    date +%s.%N >"$WORK/exit_time"
     echo "$code" >"$WORK/exit_code"
   ) &
   local i
