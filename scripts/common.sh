@@ -10,7 +10,7 @@ PACKAGES_BUILD=(build-essential cmake pkg-config
   liballegro-physfs5-dev libphysfs-dev libchipmunk-dev
   fonts-liberation2 fonts-dejavu-core)
 PACKAGES_TEST=(googletest libgtest-dev libbenchmark-dev libx11-dev
-  xvfb xdotool imagemagick x11-utils tesseract-ocr clang libclang-rt-dev openbox)
+  xvfb xdotool imagemagick x11-utils tesseract-ocr clang libclang-rt-dev openbox strace)
 
 install_packages() {
   local missing=()

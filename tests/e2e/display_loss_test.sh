@@ -33,14 +33,31 @@ screen_shows() {
 
 # ---- bringing a new game to each screen ---------------------------------------
 
-# The loading bar lasts a few seconds: besides the read that finds it, a
-# second read of the same corner goes on until the X server has gone, and
-# its last picture tells that the bar was still there at the end.
+# The loading screen lasts a second or two, shorter than a busy machine may
+# take to see it and end the X server. So the game is held as it starts the
+# screen: strace stops it (SIGSTOP) at the screen's opening of its
+# background, the second opening of that file after the scene's; the X server
+# ends while it is held, and it goes on once the server has gone
+# (display_lost sends SIGCONT to HELD_PID). strace passes on the game's exit
+# code and adds nothing to its stderr.
+HELD_PID=""
+held_end() {
+  [ -z "$HELD_PID" ] || kill -9 "$HELD_PID" 2>/dev/null
+  cleanup
+}
+trap held_end EXIT
+held_at_loading() {
+  HELD_PID=$(pgrep -P "$GAME_PID" -x kestovar)
+  SEEN="the game (${HELD_PID:-not started}) not held"
+  [ -n "$HELD_PID" ] && [[ "$(cut -d' ' -f3 "/proc/$HELD_PID/stat" 2>/dev/null)" == [tT] ]]
+}
 reach_loading() {
-  grab_launch LAST_GRAB "name=Kestovar!" 240 295 20 10 120 loading-last
-  loading_start
+  printf '#!/bin/sh\nexec strace -f -qqq -o /dev/null -P "%s" -e trace=openat -e inject=openat:signal=SIGSTOP:when=2 "%s"\n' \
+    "$WORK/data/images/background_day.png" "$KESTOVAR_BIN" >"$WORK/held_at_loading"
+  chmod +x "$WORK/held_at_loading"
+  KESTOVAR_BIN="$WORK/held_at_loading" game_start
   game_window
-  loading_seen
+  wait_until "$WAIT" held_at_loading || fail "the game was not held as its loading screen started"
 }
 
 reach_menu() {
@@ -98,6 +115,8 @@ display_lost() {
   sent=$(now)
   xvfb_stop
   gone=$(now)
+  [ -z "$HELD_PID" ] || kill -CONT "$HELD_PID" 2>/dev/null
+  HELD_PID=""
   wait_until "$HANG" test -s "$WORK/exit_code" ||
     fail "the game still ran $HANG s after its X server ended on the $screen screen"
   code=$(cat "$WORK/exit_code")
@@ -125,13 +144,6 @@ for screen in loading menu options how_to_play high_score play pause game_over e
   first=0
   "reach_$screen" "$screen"
   display_lost "$screen"
-  if [ "$screen" = loading ]; then
-    wait "$LAST_GRAB" 2>/dev/null
-    last=$(grab_frames loading-last | tail -n 1)
-    LAST_SHOT=$last
-    [ -n "$last" ] && IMAGE_ORIGIN="240 295" loading_bar_in "$last" ||
-      fail "the loading screen had ended before its X server did"
-  fi
 done
 echo "   seconds to the end of the game from the end of its X server / from the signal: ${TIMES[*]}"
 
