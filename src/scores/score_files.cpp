@@ -64,11 +64,13 @@ struct ScoreFileTarget {
 // that may not be written, a link to nowhere (never written through).
 static bool score_file_target_find(const char* name, ScoreFileTarget* target)
 {
+    if (std::strlen(name) >= sizeof target->path)
+        return false;
     struct stat at;
     const bool linked = lstat(name, &at) == 0 && S_ISLNK(at.st_mode);
     int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT || linked || std::strlen(name) >= sizeof target->path)
+        if (errno != ENOENT || linked)
             return false;
         std::strcpy(target->path, name);
         target->replaces = false;
@@ -82,8 +84,6 @@ static bool score_file_target_find(const char* name, ScoreFileTarget* target)
     target->replaces = true;
     target->mode = st.st_mode & 07777;
     if (!linked) {
-        if (std::strlen(name) >= sizeof target->path)
-            return false;
         std::strcpy(target->path, name);
         return true;
     }

@@ -25,37 +25,15 @@ with open(out, "wb") as f:
 EOF
 }
 
-# The high-score screen: the three headings and "BACK" at the bottom-left.
-high_score_screen_shows() {
-  shot "$1" || return 1
-  [ "$(dark_pixels "$1" 50 40 240 32)" -gt 30 ] && [ "$(dark_pixels "$1" 300 40 240 32)" -gt 30 ] &&
-    [ "$(dark_pixels "$1" 550 40 240 32)" -gt 30 ] && ground_button_at 50 530 "$1"
-}
-
 # The table with nothing in it: the header and no cell.
 empty_table_shows() {
-  high_score_screen_shows "$1" && [ "$(dark_pixels "$1" 50 80 740 400)" = 0 ]
+  high_score_header_shows "$1" && [ "$(dark_pixels "$1" 50 80 740 400)" = 0 ]
 }
 
 # Row 0 written all the way to the screen's right edge, nothing below it.
 long_first_row_shows() {
-  high_score_screen_shows "$1" && [ "$(dark_pixels "$1" 700 80 100 32)" -gt 30 ] &&
+  high_score_header_shows "$1" && [ "$(dark_pixels "$1" 700 80 100 32)" -gt 30 ] &&
     [ "$(dark_pixels "$1" 50 120 740 360)" = 0 ]
-}
-
-# Starts the game in the prepared data copy and waits for the menu; $2 is
-# how long the window may take (decoding an enormous icon on a busy machine
-# takes minutes).
-menu_up() {
-  game_start
-  game_window "${2:-$WAIT}"
-  park
-  wait_until "$WAIT" menu_rests "$1" || fail "the menu did not come to rest ($1)"
-}
-
-open_high_score() {
-  click_at 400 380
-  park
 }
 
 # A game that hung on a file would never end: the close request must end it,

@@ -60,12 +60,7 @@ reach_loading() {
   wait_until "$WAIT" held_at_loading || fail "the game was not held as its loading screen started"
 }
 
-reach_menu() {
-  game_start
-  game_window
-  park
-  wait_until "$WAIT" menu_rests "$1" || fail "the menu did not come to rest"
-}
+reach_menu() { menu_up "$1"; }
 
 # From the menu, a click on the button at ($2, $3) and then screen_shows
 # with the rest of the arguments.

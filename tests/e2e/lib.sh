@@ -426,6 +426,16 @@ menu_rests() {
   SEEN="the menu resting"
 }
 
+# Starts the game in the prepared data copy and waits for the menu to rest
+# (screenshot $1); $2 is how long the window may take (decoding an enormous
+# icon on a busy machine takes minutes).
+menu_up() {
+  game_start
+  game_window "${2:-$WAIT}"
+  park
+  wait_until "$WAIT" menu_rests "$1" || fail "the menu did not come to rest ($1)"
+}
+
 # dark_pixels for several regions of one screenshot in one pass (faster
 # than one call per region): dark_pixels_regions NAME "X Y W H" ... prints
 # one count per region, separated by blanks.
@@ -584,13 +594,23 @@ rows_filled() {
   echo "$n"
 }
 
+# HIGH SCORE clicked in the menu.
+open_high_score() {
+  click_at 400 380
+  park
+}
+
+# Screenshot $1 shows the three headings and "BACK" at the bottom-left.
+high_score_header_shows() {
+  shot "$1" || return 1
+  [ "$(dark_pixels "$1" 50 40 240 32)" -gt 30 ] && [ "$(dark_pixels "$1" 300 40 240 32)" -gt 30 ] &&
+    [ "$(dark_pixels "$1" 550 40 240 32)" -gt 30 ] && ground_button_at 50 530 "$1"
+}
+
 # The screen: the header, "BACK" at the bottom-left and, unless $2 is
 # "cleared", "CLEAR" at x 475; no menu button.
 high_score_shows() {
-  shot "$1" || return 1
-  [ "$(dark_pixels "$1" 50 40 240 32)" -gt 30 ] && [ "$(dark_pixels "$1" 300 40 240 32)" -gt 30 ] &&
-    [ "$(dark_pixels "$1" 550 40 240 32)" -gt 30 ] || return 1
-  ground_button_at 50 530 "$1" || return 1
+  high_score_header_shows "$1" || return 1
   if [ "${2:-}" = cleared ]; then
     ! ground_button_at 475 530 "$1" || return 1
   else

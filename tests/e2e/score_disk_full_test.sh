@@ -54,11 +54,6 @@ litter() {
   done
 }
 
-open_high_score() {
-  click_at 400 380
-  park
-}
-
 back_to_menu() {
   click_at 190 530
   park
@@ -67,10 +62,7 @@ back_to_menu() {
 
 data_copy
 disk_fill
-game_start
-game_window
-park
-wait_until "$WAIT" menu_rests menu || fail "the menu did not come to rest"
+menu_up menu
 
 echo "-- a full disk and no score files: an empty table, and no file is made"
 open_high_score

@@ -631,16 +631,12 @@ TEST_F(ScoreFilesTest, KilledWriteLeavesNoCutFile)
 TEST_F(ScoreFilesTest, UnreadableFileCostsTheOtherFileNothing)
 {
     const uid_t NOBODY = 65534;
-    struct Case {
-        const char* what;
-        bool (*make)(const char* name);
-    };
-    const Case cases[] = {
+    const Hostile cases[] = {
         {"link loop", [](const char* name) { return unlink(name) == 0 && symlink(name, name) == 0; }},
         {"mode 000", [](const char* name) { return chmod(name, 0) == 0; }},
     };
     const bool root = geteuid() == 0;
-    for (const Case& c : cases) {
+    for (const Hostile& c : cases) {
         for (int at = 0; at < 2; ++at) {
             SCOPED_TRACE(testing::Message() << c.what << " at " << SCORE_FILES[at]);
             restart();
