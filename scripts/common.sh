@@ -7,9 +7,9 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Debian packages the game and its tests need.
 PACKAGES_BUILD=(build-essential cmake pkg-config
   liballegro5-dev liballegro-image5-dev liballegro-ttf5-dev liballegro-dialog5-dev
-  liballegro-physfs5-dev libphysfs-dev libchipmunk-dev
+  liballegro-physfs5-dev libphysfs-dev libchipmunk-dev libx11-dev libfreetype-dev
   fonts-liberation2 fonts-dejavu-core)
-PACKAGES_TEST=(googletest libgtest-dev libbenchmark-dev libx11-dev
+PACKAGES_TEST=(googletest libgtest-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils tesseract-ocr clang libclang-rt-dev openbox strace)
 
 install_packages() {

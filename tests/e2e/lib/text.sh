@@ -1,0 +1,34 @@
+# Text on the screen, read with OCR (tesseract), and the error boxes.
+
+# The text of a window, read from its screenshot with OCR.
+window_text() {
+  local win=$1 name=$2
+  shot "$name" "$win" || return 1
+  convert "$SHOTS/$name.png" -resize 200% "$WORK/ocr.png"
+  tesseract "$WORK/ocr.png" - 2>/dev/null
+}
+
+# Whether the error box $1 (screenshot $2) shows the texts $3 and $4 (the
+# second may be left out).
+box_says() {
+  local words
+  words=$(window_text "$1" "$2")
+  SEEN="the box reads: $(echo "$words" | tr '\n' ' ')"
+  echo "$words" | grep -qF "$3" && echo "$words" | grep -qF "${4:-$3}"
+}
+
+# Clicks the OK of an error box: its button spans the bottom of the box.
+error_box_ok() {
+  local win=$1 w h
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT - 12)) sleep 0.2 click 1
+}
+
+# The text of a region of a screenshot, read with OCR (enlarged, and dark
+# text thresholded against the light sky); $6 is tesseract's page mode.
+region_text() {
+  local name=$1 x=$2 y=$3 w=$4 h=$5 psm=${6:-6}
+  convert "$(img "$name")" -crop "$(crop "$w" "$h" "$x" "$y")" +repage -resize 300% \
+    -colorspace gray -threshold 35% "$WORK/region-ocr.png"
+  tesseract "$WORK/region-ocr.png" - --psm "$psm" 2>/dev/null
+}
