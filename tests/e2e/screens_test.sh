@@ -38,6 +38,23 @@ ground_scrolls() {
   SEEN="$n different pictures of the ground in 2 s"
   [ "$n" -ge 5 ]
 }
+# The game-over screen: QUIT TO MENU at the bottom-left, the score and time
+# in the middle, no other button and no play texts at the top.
+over_shows() {
+  ground_button_at 50 530 "$1" && ! menu_button_at 263 180 "$1" && ! menu_button_at 263 280 "$1" &&
+    [ "$(dark_pixels "$1" 280 250 110 32)" -gt 40 ] && [ "$(dark_pixels "$1" 0 0 130 32)" = 0 ]
+}
+
+# Play after RESUME, or what it leaves: a game without input loses its lives
+# in some seconds, and on a busy machine that can pass while the screenshots
+# of play are checked (a blinking figure after a hit is too faint for the
+# probe); only play ends in the game-over screen.
+resumed_shows() {
+  play_shows "$1" && return 0
+  SEEN="neither play nor the game-over screen after RESUME"
+  over_shows "$1"
+}
+
 # Pause: its three buttons, the score, the time and the lives icons in the
 # middle, and no play texts at the top.
 pause_shows() {
@@ -90,7 +107,7 @@ echo "-- P pauses, RESUME resumes"
 wait_until "$WAIT" pause_shows pause || fail "no pause screen after P"
 click_at 190 530
 park
-wait_until "$WAIT" play_shows resumed || fail "no play after RESUME"
+wait_until "$WAIT" resumed_shows resumed || fail "no play after RESUME"
 
 echo "-- M goes back to the menu"
 key m
