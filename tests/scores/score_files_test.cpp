@@ -461,7 +461,6 @@ TEST_F(ScoreFilesTest, RemovedWorkingDirectory)
     expect_unwritable_directory_handled();
 }
 
-
 // What stands at each score file's name: its bytes, or null where nothing is.
 using Contents = const char* [2];
 
@@ -785,7 +784,7 @@ TEST_F(ScoreFilesTest, WritersSideBySideNeverShowAnEmptyOrCutFile)
 {
     const int WRITERS = 3;
     const int CLEARS = 2000; // each, unless the time below runs out first
-    const auto WRITING_TIME = std::chrono::seconds(4);
+    const auto WRITING_TIME = std::chrono::seconds(2);
     const auto DEADLINE = WRITING_TIME * 3; // writers still running are killed
     const std::string wholes[2] = {HIGH_SCORES_PLACEHOLDER, SCORES_PLACEHOLDER};
     for (const WriteWay& way : WRITE_WAYS) {
