@@ -169,8 +169,9 @@ enum ScoreFileWrite {
 // The new file made without a name (O_TMPFILE), so that a writer that dies
 // or fails before it is whole leaves nothing, and no other writer can reach
 // it; once whole it is given a name of its own, which fails rather than
-// replace anything there. Refused where the file system offers no such file
-// (EOPNOTSUPP, EISDIR, ...), or where it cannot be named without /proc.
+// replace anything there. Refused whenever the unnamed file cannot be made
+// (a file system without them says EOPNOTSUPP or EISDIR; whatever else
+// stops it stops the named way too), or cannot be named for want of /proc.
 static ScoreFileWrite score_file_write_unnamed(int folder, const char* base, const ScoreFileTarget* target,
                                                const char* bytes, size_t size, char* fresh, size_t fresh_size)
 {
