@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "scores/score_files.h"
+#include "support/test_only_hooks.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,6 +38,9 @@ const std::string HIGH_SCORES_PLACEHOLDER =
     "4.Player4 ---- ----^5.Player5 ---- ----^6.Player6 ---- ----^7.Player7 ---- ----^"
     "8.Player8 ---- ----^9.Player9 ---- ----^";
 const std::string SCORES_PLACEHOLDER = "0^0^0^0^0^0^0^0^0^0^";
+const char* const SCORE_FILES[2] = {"highscores.database", "scores.database"};
+const char* const TABLE_ANN = "Ann 120 2:05^";
+const char* const SCORES_900 = "900^800^";
 
 void file_write(const char* name, const std::string& bytes)
 {
@@ -76,6 +81,7 @@ protected:
 
     void TearDown() override
     {
+        score_files_unnamed_refuse(false);
         high_score_texts_free();
         test_chdir(back);
         std::error_code ignored;
@@ -93,6 +99,18 @@ protected:
 
     std::string back;
     std::string dir;
+};
+
+// The two ways a new score file is made: without a name until it is whole,
+// where the folder's file system offers that (the test folder's does), or
+// under a name of its own from the start, where it refuses.
+struct WriteWay {
+    const char* what;
+    bool unnamed_refused;
+};
+const WriteWay WRITE_WAYS[] = {
+    {"unnamed new file", false},
+    {"named new file (no unnamed files)", true},
 };
 
 // Both files hold their placeholder bytes and both texts equal them.
@@ -338,25 +356,71 @@ TEST_F(ScoreFilesTest, HugeFilesAreReadOnlyTo64KiB)
 
 // A link to a regular file is read like the file; a clear takes the link
 // away and writes a new table file in its place, leaving the file it named.
+// A write through a link replaces the file it leads to, in whichever folder,
+// and nothing else there: files beside it that the game did not make, named
+// as its new files once were or look now, stay byte for byte as they were.
 TEST_F(ScoreFilesTest, LinkToARegularFileIsReadAndClearTakesOnlyTheLink)
 {
-    file_write("kept.table", "Ann 120 2:05^");
-    file_write("kept.scores", "120^");
-    ASSERT_EQ(symlink("kept.table", "highscores.database"), 0);
-    ASSERT_EQ(symlink("kept.scores", "scores.database"), 0);
+    const char* const SCORES_120 = "120^";
+    for (const WriteWay& way : WRITE_WAYS) {
+        for (const std::string folder : {"", "other/"}) {
+            SCOPED_TRACE(testing::Message() << way.what << ", the links lead to \"" << folder << "kept.*\"");
+            restart();
+            score_files_unnamed_refuse(way.unnamed_refused);
+            if (!folder.empty())
+                ASSERT_TRUE(std::filesystem::create_directory(folder));
+            const std::string table = folder + "kept.table";
+            const std::string scores = folder + "kept.scores";
+            file_write(table.c_str(), TABLE_ANN);
+            file_write(scores.c_str(), SCORES_120);
+            std::vector<std::string> bystanders;
+            for (const char* kept : {"kept.table", "kept.scores"}) {
+                bystanders.push_back(folder + kept + ".new");
+                bystanders.push_back(folder + "." + kept + ".0123456789abcdef.new");
+            }
+            std::vector<Identity> before;
+            for (const std::string& name : bystanders) {
+                file_write(name.c_str(), "not the game's: " + name);
+                before.push_back(identity_of(name.c_str()));
+            }
+            ASSERT_EQ(symlink(table.c_str(), SCORE_FILES[0]), 0);
+            ASSERT_EQ(symlink(scores.c_str(), SCORE_FILES[1]), 0);
 
-    high_score_files_load();
-    EXPECT_STREQ(high_scores_text, "Ann 120 2:05^");
-    EXPECT_STREQ(scores_text, "120^");
+            high_score_files_load();
+            EXPECT_STREQ(high_scores_text, TABLE_ANN);
+            EXPECT_STREQ(scores_text, SCORES_120);
 
-    high_score_files_clear();
-    EXPECT_FALSE(std::filesystem::is_symlink("highscores.database"));
-    EXPECT_EQ(file_read("kept.table"), "Ann 120 2:05^");
-    EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
-    // The scores file is still the link: the placeholders go into what it names.
-    EXPECT_TRUE(std::filesystem::is_symlink("scores.database"));
-    EXPECT_EQ(file_read("kept.scores"), SCORES_PLACEHOLDER);
-    EXPECT_EQ(dir_names(), (std::set<std::string>{"highscores.database", "scores.database", "kept.table", "kept.scores"}));
+            high_score_files_clear();
+            EXPECT_FALSE(std::filesystem::is_symlink(SCORE_FILES[0]));
+            EXPECT_EQ(file_read(table.c_str()), TABLE_ANN);
+            EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
+            // The scores file is still the link: the placeholders go into what it names.
+            EXPECT_TRUE(std::filesystem::is_symlink(SCORE_FILES[1]));
+            EXPECT_EQ(file_read(scores.c_str()), SCORES_PLACEHOLDER);
+
+            // With the scores file gone, a load writes the table through its link.
+            ASSERT_EQ(unlink(SCORE_FILES[0]), 0);
+            ASSERT_EQ(symlink(table.c_str(), SCORE_FILES[0]), 0);
+            ASSERT_EQ(unlink(SCORE_FILES[1]), 0);
+            high_score_files_load();
+            EXPECT_TRUE(std::filesystem::is_symlink(SCORE_FILES[0]));
+            EXPECT_EQ(file_read(table.c_str()), HIGH_SCORES_PLACEHOLDER);
+            EXPECT_EQ(file_read(SCORE_FILES[1]), SCORES_PLACEHOLDER);
+
+            for (size_t i = 0; i < bystanders.size(); ++i) {
+                EXPECT_EQ(file_read(bystanders[i].c_str()), "not the game's: " + bystanders[i]);
+                EXPECT_TRUE(identity_of(bystanders[i].c_str()) == before[i]) << bystanders[i] << " was replaced";
+            }
+            std::set<std::string> names = {SCORE_FILES[0], SCORE_FILES[1], table, scores};
+            names.insert(bystanders.begin(), bystanders.end());
+            if (!folder.empty())
+                names.insert("other");
+            std::set<std::string> there;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+                there.insert(entry.path().lexically_relative(".").string());
+            EXPECT_EQ(there, names);
+        }
+    }
 }
 
 // In a working directory that refuses new files, loading and clearing write
@@ -396,10 +460,6 @@ TEST_F(ScoreFilesTest, RemovedWorkingDirectory)
     ASSERT_EQ(rmdir(dir.c_str()), 0);
     expect_unwritable_directory_handled();
 }
-
-const char* const SCORE_FILES[2] = {"highscores.database", "scores.database"};
-const char* const TABLE_ANN = "Ann 120 2:05^";
-const char* const SCORES_900 = "900^800^";
 
 // What stands at each score file's name: its bytes, or null where nothing is.
 using Contents = const char* [2];
@@ -519,55 +579,86 @@ TEST_F(ScoreFilesTest, FailedWriteLeavesEachNameAsItWas)
         {"table missing, the scores a link to a file", 10, {nullptr, SCORES_900}, true, high_score_files_load, {nullptr, SCORES_900}, {"", SCORES_900}},
         {"clear", 10, {TABLE_ANN, SCORES_900}, false, high_score_files_clear, {nullptr, SCORES_900}, {"", SCORES_900}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        restart();
-        high_score_texts_free();
-        const std::set<std::string> extra = c.scores_linked ? std::set<std::string>{"kept.scores"} : std::set<std::string>{};
-        if (c.scores_linked) {
-            file_write("kept.scores", c.before[1]);
-            ASSERT_EQ(symlink("kept.scores", SCORE_FILES[1]), 0);
-            files_put({c.before[0], nullptr});
-        } else {
-            files_put(c.before);
-        }
-        Identity before[2] = {identity_of(SCORE_FILES[0]), identity_of(SCORE_FILES[1])};
-        const Identity kept = identity_of("kept.scores");
+    for (const WriteWay& way : WRITE_WAYS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << way.what << ": " << c.what);
+            restart();
+            score_files_unnamed_refuse(way.unnamed_refused);
+            high_score_texts_free();
+            const std::set<std::string> extra = c.scores_linked ? std::set<std::string>{"kept.scores"} : std::set<std::string>{};
+            if (c.scores_linked) {
+                file_write("kept.scores", c.before[1]);
+                ASSERT_EQ(symlink("kept.scores", SCORE_FILES[1]), 0);
+                files_put({c.before[0], nullptr});
+            } else {
+                files_put(c.before);
+            }
+            Identity before[2] = {identity_of(SCORE_FILES[0]), identity_of(SCORE_FILES[1])};
+            const Identity kept = identity_of("kept.scores");
 
-        {
-            FileSizeLimit limit(c.limit, SIG_IGN);
-            ASSERT_TRUE(limit.set);
-            c.op();
-        }
+            {
+                FileSizeLimit limit(c.limit, SIG_IGN);
+                ASSERT_TRUE(limit.set);
+                c.op();
+            }
 
-        expect_holding(c.after);
-        for (int i = 0; i < 2; ++i) {
-            if (c.before[i] != nullptr && c.after[i] == c.before[i])
-                EXPECT_TRUE(identity_of(SCORE_FILES[i]) == before[i]) << SCORE_FILES[i] << " was replaced";
-        }
-        EXPECT_TRUE(identity_of("kept.scores") == kept) << "the file the link leads to was replaced";
-        ASSERT_NE(high_scores_text, nullptr);
-        ASSERT_NE(scores_text, nullptr);
-        EXPECT_STREQ(high_scores_text, c.texts[0]);
-        EXPECT_STREQ(scores_text, c.texts[1]);
-        EXPECT_EQ(dir_names(), names_holding(c.after, extra)) << "a new file was left";
+            expect_holding(c.after);
+            for (int i = 0; i < 2; ++i) {
+                if (c.before[i] != nullptr && c.after[i] == c.before[i])
+                    EXPECT_TRUE(identity_of(SCORE_FILES[i]) == before[i]) << SCORE_FILES[i] << " was replaced";
+            }
+            EXPECT_TRUE(identity_of("kept.scores") == kept) << "the file the link leads to was replaced";
+            ASSERT_NE(high_scores_text, nullptr);
+            ASSERT_NE(scores_text, nullptr);
+            EXPECT_STREQ(high_scores_text, c.texts[0]);
+            EXPECT_STREQ(scores_text, c.texts[1]);
+            EXPECT_EQ(dir_names(), names_holding(c.after, extra)) << "a new file was left";
 
-        high_score_files_load();
-        expect_holding({HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PH});
-        EXPECT_EQ(dir_names(), names_holding(SCORE_FILES, extra));
-        if (c.scores_linked)
-            EXPECT_TRUE(std::filesystem::is_symlink(SCORE_FILES[1]));
+            high_score_files_load();
+            expect_holding({HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PH});
+            EXPECT_EQ(dir_names(), names_holding(SCORE_FILES, extra));
+            if (c.scores_linked)
+                EXPECT_TRUE(std::filesystem::is_symlink(SCORE_FILES[1]));
+        }
     }
+}
+
+// Whether the working directory's file system makes files without a name
+// (O_TMPFILE).
+bool folder_offers_unnamed()
+{
+    int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// Whether name is one a write of file makes for its new file:
+// ".<file>.<16 hex digits>.new".
+bool name_is_own_new(const std::string& name, const char* file)
+{
+    const std::string head = std::string(".") + file + ".";
+    const std::string tail = ".new";
+    if (name.size() != head.size() + 16 + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<long>(head.size()), name.end() - static_cast<long>(tail.size()),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // A process killed in the middle of a write: a file-size limit with SIGXFSZ
 // at its default ends the child at the write that crosses it, with part of
 // the bytes on disk. The name never holds an empty or cut file, however many
-// kills come one after the other; at most one file is left beside it, and
-// the next load brings the placeholders.
+// kills come one after the other, and the next load brings the placeholders.
+// A new file without a name leaves nothing behind. One made under a name of
+// its own from the start (where the file system refuses unnamed ones) is
+// left cut at every kill, under a name that says whose it is, and stays:
+// nothing is removed that this write did not make.
 TEST_F(ScoreFilesTest, KilledWriteLeavesNoCutFile)
 {
     const rlim_t LIMIT = 10; // less than either file's placeholders
+    const int KILLS = 3;
     struct Case {
         const char* what;
         Contents before;
@@ -580,46 +671,182 @@ TEST_F(ScoreFilesTest, KilledWriteLeavesNoCutFile)
         {"clear: the new table's write is killed", {TABLE_ANN, SCORES_900}, false, high_score_files_clear},
         {"table a link to nowhere: the write over the scores is killed", {nullptr, SCORES_900}, true, high_score_files_load},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        restart();
-        high_score_texts_free();
-        files_put(c.before);
-        if (c.table_dangles)
-            ASSERT_EQ(symlink("nowhere", SCORE_FILES[0]), 0);
-        const Identity link = identity_of(SCORE_FILES[0]);
-        // A clear takes the table away before it writes the new one; a link
-        // to nowhere reads as nothing.
-        const Contents after = {c.table_dangles ? "" : c.op == high_score_files_clear ? nullptr : c.before[0], c.before[1]};
-        const std::set<std::string> names = names_holding(after);
+    for (const WriteWay& way : WRITE_WAYS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << way.what << ": " << c.what);
+            restart();
+            score_files_unnamed_refuse(way.unnamed_refused);
+            const bool named = way.unnamed_refused || !folder_offers_unnamed();
+            high_score_texts_free();
+            files_put(c.before);
+            if (c.table_dangles)
+                ASSERT_EQ(symlink("nowhere", SCORE_FILES[0]), 0);
+            const Identity link = identity_of(SCORE_FILES[0]);
+            // A clear takes the table away before it writes the new one; a link
+            // to nowhere reads as nothing.
+            const Contents after = {c.table_dangles ? "" : c.op == high_score_files_clear ? nullptr : c.before[0], c.before[1]};
+            const std::set<std::string> names = names_holding(after);
 
-        for (int kill = 0; kill < 3; ++kill) {
-            SCOPED_TRACE(testing::Message() << "kill " << kill + 1);
-            const int status = child_run([&](int) {
-                FileSizeLimit limit(LIMIT, SIG_DFL);
-                if (!limit.set)
-                    _exit(2);
-                c.op();
-            });
-            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
-            expect_holding(after);
+            for (int kill = 0; kill < KILLS; ++kill) {
+                SCOPED_TRACE(testing::Message() << "kill " << kill + 1);
+                const int status = child_run([&](int) {
+                    FileSizeLimit limit(LIMIT, SIG_DFL);
+                    if (!limit.set)
+                        _exit(2);
+                    c.op();
+                });
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
+                expect_holding(after);
+                if (c.table_dangles)
+                    EXPECT_TRUE(identity_of(SCORE_FILES[0]) == link);
+            }
+            // What the kills left besides the names.
+            std::set<std::string> left = dir_names();
+            for (const std::string& name : names)
+                EXPECT_EQ(left.erase(name), 1u) << name;
+            EXPECT_EQ(left.size(), named ? static_cast<size_t>(KILLS) : 0u);
+            const char* const killed = SCORE_FILES[c.table_dangles ? 1 : 0];
+            for (const std::string& name : left) {
+                EXPECT_TRUE(name_is_own_new(name, killed)) << name << " is not named as the killed write's own";
+                EXPECT_EQ(identity_of(name.c_str()).size, static_cast<off_t>(LIMIT)) << name << " is no cut write";
+            }
+
+            high_score_files_load();
+            expect_holding({c.table_dangles ? "" : HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PLACEHOLDER.c_str()});
             if (c.table_dangles)
                 EXPECT_TRUE(identity_of(SCORE_FILES[0]) == link);
+            EXPECT_EQ(dir_names(), names_holding(SCORE_FILES, left));
         }
-        // What the kills left besides the names: the one cut write, reused
-        // from kill to kill.
-        std::set<std::string> left = dir_names();
-        for (const std::string& name : names)
-            EXPECT_EQ(left.erase(name), 1u) << name;
-        EXPECT_LE(left.size(), 1u);
-        for (const std::string& name : left)
-            EXPECT_EQ(identity_of(name.c_str()).size, static_cast<off_t>(LIMIT)) << name << " is no cut write";
+    }
+}
 
-        high_score_files_load();
-        expect_holding({c.table_dangles ? "" : HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PLACEHOLDER.c_str()});
-        if (c.table_dangles)
-            EXPECT_TRUE(identity_of(SCORE_FILES[0]) == link);
-        EXPECT_EQ(dir_names(), names_holding(SCORE_FILES));
+// What a reader finds at a score file's name while others write it.
+struct Sightings {
+    int whole = 0;
+    int empty = 0;
+    int cut = 0;   // the first bytes of the placeholders, not all of them
+    int other = 0; // anything else
+};
+
+// Reads the name once, if anything stands there, and files what it holds.
+void sighting_take(const char* name, const std::string& whole, Sightings* seen)
+{
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char buffer[1024];
+    std::string got;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (got == whole)
+        ++seen->whole;
+    else if (got.empty())
+        ++seen->empty;
+    else if (whole.compare(0, got.size(), got) == 0)
+        ++seen->cut;
+    else
+        ++seen->other;
+}
+
+// A folder of its own on a tmpfs (/dev/shm) where there is one, taken away
+// with everything in it when this goes out of scope; empty where there is
+// none. A sync costs nothing there, so writers side by side meet far more
+// often in a short time than on a disk.
+struct RaceFolder {
+    RaceFolder()
+    {
+        std::string pattern = "/dev/shm/kestovar-race-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+    }
+    ~RaceFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+// Games side by side in one folder, each clearing the table over and over:
+// whenever a name holds a file, it holds its placeholders whole, never an
+// empty or cut one, and once they are done the two files are all that is
+// left. This process reads both names all the while. (Writers that shared
+// one ".new" file each showed some empty files within 3 x 2000 clears.)
+TEST_F(ScoreFilesTest, WritersSideBySideNeverShowAnEmptyOrCutFile)
+{
+    const int WRITERS = 3;
+    const int CLEARS = 2000; // each, unless the time below runs out first
+    const auto WRITING_TIME = std::chrono::seconds(2);
+    const auto DEADLINE = WRITING_TIME * 3; // writers still running are killed
+    const std::string wholes[2] = {HIGH_SCORES_PLACEHOLDER, SCORES_PLACEHOLDER};
+    for (const WriteWay& way : WRITE_WAYS) {
+        SCOPED_TRACE(way.what);
+        restart();
+        const RaceFolder race;
+        if (!race.path.empty())
+            ASSERT_TRUE(test_chdir(race.path));
+        score_files_unnamed_refuse(way.unnamed_refused);
+        files_put({HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PLACEHOLDER.c_str()});
+
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<pid_t> writers;
+        std::fflush(nullptr);
+        for (int w = 0; w < WRITERS; ++w) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (int i = 0; i < CLEARS && std::chrono::steady_clock::now() - start < WRITING_TIME; ++i)
+                    high_score_files_clear();
+                _exit(0);
+            }
+            ASSERT_GT(pid, 0);
+            writers.push_back(pid);
+        }
+        // The writers not yet reaped: only these are ever killed.
+        auto writers_reap = [&](int options, std::vector<int>* statuses) {
+            for (auto it = writers.begin(); it != writers.end();) {
+                int status = 0;
+                if (waitpid(*it, &status, options) == *it) {
+                    statuses->push_back(status);
+                    it = writers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        };
+        Sightings seen[2];
+        std::vector<int> statuses;
+        while (!writers.empty() && std::chrono::steady_clock::now() - start < DEADLINE) {
+            for (int i = 0; i < 2; ++i)
+                sighting_take(SCORE_FILES[i], wholes[i], &seen[i]);
+            writers_reap(WNOHANG, &statuses);
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!writers.empty()) {
+            ADD_FAILURE() << writers.size() << " writers did not end within the deadline";
+            for (pid_t pid : writers)
+                kill(pid, SIGKILL);
+            writers_reap(0, &statuses);
+        }
+        std::printf("%s: %d writers side by side in %.2f s%s\n", way.what, WRITERS, took,
+                    race.path.empty() ? "" : " on a tmpfs");
+        for (int i = 0; i < 2; ++i) {
+            std::printf("  %s seen %d times whole, %d empty, %d cut, %d otherwise\n", SCORE_FILES[i], seen[i].whole,
+                        seen[i].empty, seen[i].cut, seen[i].other);
+            EXPECT_EQ(seen[i].empty + seen[i].cut + seen[i].other, 0) << SCORE_FILES[i] << " was seen not whole";
+        }
+        for (int status : statuses)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer ended with wait status " << status;
+        expect_holding({HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PLACEHOLDER.c_str()});
+        EXPECT_EQ(dir_names(), names_holding(SCORE_FILES)) << "litter was left";
+        ASSERT_TRUE(test_chdir(dir));
     }
 }
 
@@ -686,21 +913,24 @@ TEST_F(ScoreFilesTest, UnreadableFileCostsTheOtherFileNothing)
 // a link leads to it.
 TEST_F(ScoreFilesTest, ReplacedFileKeepsItsMode)
 {
-    for (bool linked : {false, true}) {
-        SCOPED_TRACE(linked ? "through a link" : "at the name");
-        restart();
-        const char* file = linked ? "kept.scores" : SCORE_FILES[1];
-        file_write(file, SCORES_900);
-        ASSERT_EQ(chmod(file, 0604), 0);
-        if (linked)
-            ASSERT_EQ(symlink(file, SCORE_FILES[1]), 0);
+    for (const WriteWay& way : WRITE_WAYS) {
+        for (bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << way.what << (linked ? ", through a link" : ", at the name"));
+            restart();
+            score_files_unnamed_refuse(way.unnamed_refused);
+            const char* file = linked ? "kept.scores" : SCORE_FILES[1];
+            file_write(file, SCORES_900);
+            ASSERT_EQ(chmod(file, 0604), 0);
+            if (linked)
+                ASSERT_EQ(symlink(file, SCORE_FILES[1]), 0);
 
-        high_score_files_load(); // the table is missing: both are written
+            high_score_files_load(); // the table is missing: both are written
 
-        EXPECT_EQ(file_read(file), SCORES_PLACEHOLDER);
-        struct stat st;
-        ASSERT_EQ(stat(file, &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0604u);
+            EXPECT_EQ(file_read(file), SCORES_PLACEHOLDER);
+            struct stat st;
+            ASSERT_EQ(stat(file, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0604u);
+        }
     }
 }
 

@@ -28,3 +28,8 @@ ALLEGRO_BITMAP* button_canvas_get();
 
 // Slot of a kind name in obstacle_counts, or -1 for a name that is no kind.
 int obstacle_kind_index(const char* name);
+
+// Makes every score file write take the way it takes where the folder's file
+// system refuses files without a name (O_TMPFILE): the new file is made under
+// a name of its own from the start. Returns the setting before.
+bool score_files_unnamed_refuse(bool refuse);
