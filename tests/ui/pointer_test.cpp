@@ -101,6 +101,19 @@ protected:
         return test_pointer_warp(x, y);
     }
 
+    // In place of all buttons, one resting where the menu's first one rests,
+    // tested against the system's pointer; *mid_x, *mid_y get its middle in
+    // window pixels. Null when it cannot be made.
+    Button* menu_button_resting(int* mid_x, int* mid_y)
+    {
+        clear_buttons();
+        events.clear();
+        button_pointer_source_set(nullptr);
+        *mid_x = window_x(263 + TEST_IMAGE_W / 2.0f);
+        *mid_y = window_y(155 + TEST_IMAGE_H / 2.0f);
+        return rest("MENU", 263, 155);
+    }
+
     // The window position at which a logical position is drawn.
     static int window_x(float x)
     {
@@ -170,13 +183,9 @@ TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
 TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
 {
     const WindowSize s = GetParam();
-    clear_buttons();
-    events.clear();
-    Button* b = rest("MENU", 263, 155);
+    int mid_x, mid_y;
+    Button* b = menu_button_resting(&mid_x, &mid_y);
     ASSERT_NE(b, nullptr);
-    const int mid_x = window_x(263 + TEST_IMAGE_W / 2.0f);
-    const int mid_y = window_y(155 + TEST_IMAGE_H / 2.0f);
-    button_pointer_source_set(nullptr);
 
     // The pointer a third of the window below the button's middle, which the
     // window's move then brings onto it.
@@ -210,15 +219,11 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
 TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAndNotOnceStill)
 {
     const WindowSize s = GetParam();
-    clear_buttons();
-    events.clear();
-    Button* b = rest("MENU", 263, 155);
+    int mid_x, mid_y;
+    Button* b = menu_button_resting(&mid_x, &mid_y);
     ASSERT_NE(b, nullptr);
     for (float y : {230.0f, 305.0f, 380.0f, 455.0f}) // at the left, away from the pointer
         ASSERT_NE(rest("OTHER", 10, y), nullptr);
-    const int mid_x = window_x(263 + TEST_IMAGE_W / 2.0f);
-    const int mid_y = window_y(155 + TEST_IMAGE_H / 2.0f);
-    button_pointer_source_set(nullptr);
     // One update as far as the pointer goes, at the pace of the game's timer:
     // the edges of the update before cleared, the buttons' mouse test, and
     // the frame with the cursor; whether the button was hovered.
