@@ -77,6 +77,20 @@ void mouse_on_button_up(const ALLEGRO_EVENT* event)
 static bool pointer_stale = false;
 static int stale_x = 0;
 static int stale_y = 0;
+// Until the pointer moves: where the window system last said the pointer is
+// on the desktop (once it has answered), the window's place on the desktop
+// when last looked at, and when either of them last changed.
+static bool desktop_known = false;
+static int desktop_x = 0;
+static int desktop_y = 0;
+static int placed_x = 0;
+static int placed_y = 0;
+static double still_since = 0;
+// Updates counted by mouse_clear_edges, and the one in which the window
+// system was last asked; not asked at all since the display change.
+static unsigned update_count = 0;
+static unsigned asked_in_update = 0;
+static bool asked = false;
 
 void mouse_on_axes(const ALLEGRO_EVENT* event)
 {
@@ -95,6 +109,7 @@ void mouse_clear_edges()
     mouse_state.dx = 0;
     mouse_state.dy = 0;
     mouse_state.dz = 0;
+    ++update_count;
 }
 
 int mouse_dispatch(InputHandler handler, App* app)
@@ -118,6 +133,40 @@ void mouse_pointer_resync()
     pointer_stale = true;
     stale_x = state.x;
     stale_y = state.y;
+    desktop_known = false;
+    asked = false;
+    ALLEGRO_DISPLAY* display = al_get_current_display();
+    if (display != nullptr)
+        al_get_window_position(display, &placed_x, &placed_y);
+    still_since = al_get_time();
+}
+
+// Follows the window's place, and asks the window system for the pointer on
+// the desktop while things may still be moving, at most once an update.
+static void pointer_desktop_follow(ALLEGRO_DISPLAY* display)
+{
+    // The game library's own copy of the window's place: no question to the
+    // window system.
+    int x, y;
+    al_get_window_position(display, &x, &y);
+    const double now = al_get_time();
+    if (x != placed_x || y != placed_y) {
+        placed_x = x;
+        placed_y = y;
+        still_since = now;
+    }
+    const bool settled = desktop_known && now - still_since >= POINTER_SETTLE_SECONDS;
+    if (asked && (settled || asked_in_update == update_count))
+        return;
+    asked = true;
+    asked_in_update = update_count;
+    if (!al_get_mouse_cursor_position(&x, &y))
+        return;
+    if (!desktop_known || x != desktop_x || y != desktop_y)
+        still_since = now;
+    desktop_known = true;
+    desktop_x = x;
+    desktop_y = y;
 }
 
 void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state)
@@ -130,15 +179,14 @@ void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state)
         pointer_stale = false;
         return;
     }
-    // Asked anew at every read, so a window that the window manager places
-    // after the change is followed too.
     ALLEGRO_DISPLAY* display = al_get_current_display();
-    int desktop_x, desktop_y, window_x, window_y;
-    if (display == nullptr || !al_get_mouse_cursor_position(&desktop_x, &desktop_y))
+    if (display == nullptr)
         return;
-    al_get_window_position(display, &window_x, &window_y);
-    state->x = desktop_x - window_x;
-    state->y = desktop_y - window_y;
+    pointer_desktop_follow(display);
+    if (!desktop_known)
+        return;
+    state->x = desktop_x - placed_x;
+    state->y = desktop_y - placed_y;
 }
 
 void mouse_pointer_logical(float* x, float* y)

@@ -41,6 +41,8 @@ int keys_dispatch(InputHandler handler, App* app);
 void mouse_on_button_down(const ALLEGRO_EVENT* event);
 void mouse_on_button_up(const ALLEGRO_EVENT* event);
 void mouse_on_axes(const ALLEGRO_EVENT* event);
+// Also ends the update as far as the pointer goes: what the window system
+// said of it (mouse_pointer_state) holds until the next update.
 void mouse_clear_edges();
 int mouse_dispatch(InputHandler handler, App* app);
 
@@ -59,11 +61,23 @@ void mouse_pointer_logical(float* x, float* y);
 // display change (a resize, a switch to or from the fullscreen window) can
 // put the window elsewhere under a pointer that stays put, and no movement
 // event follows. From mouse_pointer_resync until the pointer next moves,
-// the position is asked of the window system instead: the pointer on the
-// desktop less the window's place on it.
+// the position is the pointer on the desktop less the window's place on it.
+// The window's place is the library's own copy, kept from the window
+// manager's notices, and costs nothing to read, so a window placed late is
+// followed at every read. The pointer on the desktop is a question to the
+// window system (a round trip to the X server): it is asked at most once an
+// update, and no more once the window has kept its place, and the pointer
+// its place on the desktop, for POINTER_SETTLE_SECONDS; a window that moves
+// again is asked about again until it settles.
 void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state);
 // Called on every display change.
 void mouse_pointer_resync();
+
+// How long the window and the pointer on the desktop stay put after a display
+// change before the pointer is no longer asked of the window system: time
+// for a window manager to place the window, which it does within a few
+// frames.
+constexpr double POINTER_SETTLE_SECONDS = 0.5;
 
 // Bit helpers for button b (1 primary, 2 secondary, 3 middle).
 inline uint32_t mouse_held_bit(int b) { return 1u << (2 * (b - 1)); }

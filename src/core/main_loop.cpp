@@ -3,6 +3,8 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 
+#include <cmath>
+
 #include "core/app.h"
 #include "core/input.h"
 #include "core/render_queue.h"
@@ -88,13 +90,54 @@ bool app_update()
     return true;
 }
 
+// The times of the last frames drawn (seconds of the game library's clock),
+// newest at frame_newest: enough for a window's worth at the highest rate
+// shown, so the frame a window old is still kept below it.
+constexpr int FRAME_TIMES_KEPT = (int)(FRAME_RATE_MOST * FRAME_RATE_WINDOW_SECONDS) + 1;
+static double frame_times[FRAME_TIMES_KEPT];
+static int frames_kept = 0;
+static int frame_newest = 0;
+
+static void frame_times_forget()
+{
+    frames_kept = 0;
+}
+
+static void frame_drawn(double now)
+{
+    frame_newest = (frame_newest + 1) % FRAME_TIMES_KEPT;
+    frame_times[frame_newest] = now;
+    if (frames_kept < FRAME_TIMES_KEPT)
+        ++frames_kept;
+}
+
+// Frames drawn per second, as the frame-rate text shows it.
+static double frame_rate(const App* a)
+{
+    const double newest = frame_times[frame_newest];
+    int frames = 0;
+    double since = newest;
+    while (frames + 1 < frames_kept) {
+        ++frames;
+        since = frame_times[(frame_newest - frames + FRAME_TIMES_KEPT) % FRAME_TIMES_KEPT];
+        if (newest - since >= FRAME_RATE_WINDOW_SECONDS)
+            break;
+    }
+    const double span = newest - since;
+    if (span < FRAME_RATE_FIRST_SECONDS && frames_kept < FRAME_TIMES_KEPT)
+        return a->timer != nullptr ? 1.0 / al_get_timer_speed(a->timer) : 0;
+    return std::fmin((double)frames / span, FRAME_RATE_MOST);
+}
+
 void app_redraw(float dt)
 {
+    (void)dt;
     App* a = app_get();
     al_clear_to_color(a->clear_color);
     render_frame();
+    frame_drawn(al_get_time());
     if (app_hooks()->fps_counter_enabled())
-        al_draw_textf(a->text_font, blender_color(), 0, 570, 0, "fps: %.2f", 1.0 / (double)dt);
+        al_draw_textf(a->text_font, blender_color(), 0, 570, 0, "fps: %.2f", frame_rate(a));
     al_flip_display();
 }
 
@@ -108,6 +151,8 @@ bool app_main_loop()
     // The same quarter second in ticks of the timer.
     const int most_updates_without_frame = (int)(LONGEST_WITHOUT_FRAME / al_get_timer_speed(a->timer) + 0.5);
     int updates_since_frame = 0;
+    // The frame-rate text counts the loop's own frames from its first.
+    frame_times_forget();
 
     for (;;) {
         if (a->quit)

@@ -6,6 +6,7 @@
 // game's own event handling.
 
 #include <allegro5/allegro.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <ostream>
@@ -18,6 +19,20 @@
 #include "ui/navigation.h"
 
 using namespace button_testing;
+
+// The questions to the window system for the pointer on the desktop, each a
+// round trip to the X server: every call of the game library's
+// al_get_mouse_cursor_position in this test program passes here and is
+// counted.
+static int pointer_queries = 0;
+
+bool al_get_mouse_cursor_position(int* ret_x, int* ret_y)
+{
+    using Query = bool (*)(int*, int*);
+    static const Query library = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "al_get_mouse_cursor_position"));
+    ++pointer_queries;
+    return library != nullptr && library(ret_x, ret_y);
+}
 
 namespace {
 
@@ -84,6 +99,19 @@ protected:
         int wy = y < sh ? 0 : sh - 1 - y;
         al_set_window_position(app->display, wx, wy);
         return test_pointer_warp(x, y);
+    }
+
+    // In place of all buttons, one resting where the menu's first one rests,
+    // tested against the system's pointer; *mid_x, *mid_y get its middle in
+    // window pixels. Null when it cannot be made.
+    Button* menu_button_resting(int* mid_x, int* mid_y)
+    {
+        clear_buttons();
+        events.clear();
+        button_pointer_source_set(nullptr);
+        *mid_x = window_x(263 + TEST_IMAGE_W / 2.0f);
+        *mid_y = window_y(155 + TEST_IMAGE_H / 2.0f);
+        return rest("MENU", 263, 155);
     }
 
     // The window position at which a logical position is drawn.
@@ -155,13 +183,9 @@ TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
 TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
 {
     const WindowSize s = GetParam();
-    clear_buttons();
-    events.clear();
-    Button* b = rest("MENU", 263, 155);
+    int mid_x, mid_y;
+    Button* b = menu_button_resting(&mid_x, &mid_y);
     ASSERT_NE(b, nullptr);
-    const int mid_x = window_x(263 + TEST_IMAGE_W / 2.0f);
-    const int mid_y = window_y(155 + TEST_IMAGE_H / 2.0f);
-    button_pointer_source_set(nullptr);
 
     // The pointer a third of the window below the button's middle, which the
     // window's move then brings onto it.
@@ -185,6 +209,85 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
     // below the screen: the pointer stays where it can go).
     ASSERT_TRUE(test_pointer_warp(mid_x - 1, mid_y));
     expect_cursor_tip_at(mid_x - 1, mid_y);
+}
+
+// After a display change the window system is asked for the pointer at most
+// once an update, however many reads of the pointer the update and its frame
+// make (the menu's five buttons and the cursor), and no more once the window
+// and the pointer have stayed put for a while; a window that the window
+// manager places late, before or after that, is followed all the same.
+TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAndNotOnceStill)
+{
+    const WindowSize s = GetParam();
+    int mid_x, mid_y;
+    Button* b = menu_button_resting(&mid_x, &mid_y);
+    ASSERT_NE(b, nullptr);
+    for (float y : {230.0f, 305.0f, 380.0f, 455.0f}) // at the left, away from the pointer
+        ASSERT_NE(rest("OTHER", 10, y), nullptr);
+    // One update as far as the pointer goes, at the pace of the game's timer:
+    // the edges of the update before cleared, the buttons' mouse test, and
+    // the frame with the cursor; whether the button was hovered.
+    auto tick = [&] {
+        al_rest(1.0 / 60);
+        mouse_clear_edges();
+        update();
+        const bool hovered = b->flags & BUTTON_HOVERED;
+        draw();
+        float x, y;
+        mouse_pointer_logical(&x, &y); // where the cursor is drawn
+        return hovered;
+    };
+    // The cursor's tip, where the last tick drew it, in window pixels.
+    auto expect_cursor_at = [&](int x, int y) {
+        float lx, ly;
+        mouse_pointer_logical(&lx, &ly);
+        EXPECT_NEAR(window_x(lx), x, 1);
+        EXPECT_NEAR(window_y(ly), y, 1);
+    };
+
+    // The pointer a third of the window below the button's middle.
+    const int shift = s.h / 3;
+    ASSERT_TRUE(pointer_at(mid_x, mid_y + shift)) << "the pointer does not reach the window";
+    EXPECT_FALSE(tick()) << "the pointer below the button";
+    int wx, wy;
+    al_get_window_position(app->display, &wx, &wy);
+
+    // The display change; a few updates later the window manager puts the
+    // window a third of its height lower, which brings the button under the
+    // pointer.
+    window_resize(s.w, s.h);
+    pointer_queries = 0;
+    int ticks = 0;
+    for (; ticks < 3; ++ticks)
+        EXPECT_FALSE(tick()) << "the window not placed yet";
+    al_set_window_position(app->display, wx, wy + shift);
+    EXPECT_TRUE(tick()) << "the window placed late: the unmoved pointer is on the button";
+    ++ticks;
+    const double placed = al_get_time();
+    expect_cursor_at(mid_x, mid_y);
+    while (al_get_time() - placed < POINTER_SETTLE_SECONDS) {
+        EXPECT_TRUE(tick());
+        ++ticks;
+    }
+    EXPECT_GE(pointer_queries, 1);
+    EXPECT_LE(pointer_queries, ticks) << "asked more than once an update in " << ticks << " updates";
+
+    // Both have stayed put: asked no more, and still on the button.
+    const int asked = pointer_queries;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(tick());
+    EXPECT_EQ(pointer_queries, asked) << "asked after the window and the pointer stayed put for "
+                                      << POINTER_SETTLE_SECONDS << " s";
+
+    // The window moved back up after that: the pointer is below the button
+    // again, and is asked about again, once an update.
+    const int asked_settled = pointer_queries;
+    al_set_window_position(app->display, wx, wy);
+    EXPECT_FALSE(tick()) << "the window moved again after it had settled";
+    EXPECT_FALSE(tick());
+    EXPECT_LE(pointer_queries - asked_settled, 2) << "asked more than once an update in 2 updates";
+    clear_buttons(); // the cursor alone on the next frame
+    expect_cursor_tip_at(mid_x, mid_y + shift);
 }
 
 TEST_P(PointerInWindow, EveryCornerOfThePictureIsReachable)
