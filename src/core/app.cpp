@@ -7,6 +7,7 @@
 #include <allegro5/allegro_ttf.h>
 #include <physfs.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -37,17 +38,25 @@ App* app_get()
     return app;
 }
 
+// The title of every error box.
+static const char ERROR_BOX_TITLE[] = "Error!";
+
 static bool app_fail(const char* heading, const char* text)
 {
+    // The line first: it stays when the box cannot be shown (no display) or
+    // the game is ended while the box waits.
+    std::fprintf(stderr, "kestovar: %s %s %s\n", ERROR_BOX_TITLE, heading, text);
     // The dialog addon starts its toolkit (GTK) only here, when a box is
     // needed: started with the other addons it cost every start-up about
     // 40 ms before the first frame and 5 MB of resident memory.
     al_init_native_dialog_addon();
-    // GTK puts its own handler of a lost display in place as it starts: one
-    // that ends the game silently.
+    // GTK puts its own handlers of a lost display and of X errors in place as
+    // it starts: one ends the game silently, the other ignores the errors of
+    // the game's own connection.
     display_loss_handler_install();
-    // With no window (the display failed) the box has no owner.
-    al_show_native_message_box(app->display, "Error!", heading, text, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
+    // With no window (the display failed) the box has no owner. Without a
+    // display the toolkit does not start and the box returns at once.
+    al_show_native_message_box(app->display, ERROR_BOX_TITLE, heading, text, nullptr, ALLEGRO_MESSAGEBOX_ERROR);
     return false;
 }
 
@@ -158,9 +167,35 @@ void app_shutdown(App* a)
     PHYSFS_deinit();
 }
 
+// A set-up step after app_init, which has no box: what it sets up, for the
+// line that says it failed.
+struct SetupStep {
+    bool (*run)();
+    const char* what;
+};
+
 bool app_setup()
 {
-    return app_init() && hooks.scene_create() && hooks.main_menu_create() && hooks.physics_world_create();
+    if (!app_init())
+        return false;
+    const SetupStep steps[] = {
+        {hooks.scene_create, "the scene"},
+        {hooks.main_menu_create, "the main menu"},
+        {hooks.physics_world_create, "the physics world"},
+    };
+    for (const SetupStep& step : steps) {
+        if (step.run())
+            continue;
+        // The set-up steps end the game at the first file they cannot load,
+        // so a file that failed is this step's.
+        const char* file = asset_failed_name();
+        if (file[0] != '\0')
+            std::fprintf(stderr, "kestovar: could not load %s\n", file);
+        else
+            std::fprintf(stderr, "kestovar: could not set up %s\n", step.what);
+        return false;
+    }
+    return true;
 }
 
 int app_run(int argc, char** argv)
@@ -169,8 +204,10 @@ int app_run(int argc, char** argv)
     app_hooks_install(&game_hooks);
     // The record lives until the process ends.
     app = new (std::nothrow) App{};
-    if (app == nullptr)
+    if (app == nullptr) {
+        std::fputs("kestovar: no memory for the application record\n", stderr);
         return 1;
+    }
 
     app_libraries_start(argv[0]);
 

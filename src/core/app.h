@@ -72,7 +72,9 @@ void app_screen_flags_reset(App* a);
 
 // The application core's set-up step: window, file access through the
 // virtual file system, cursor, icon, fonts, keyboard, mouse, timer and the
-// two event queues. Shows an error box and returns false on a failure.
+// two event queues. On a failure writes the error box's title, heading and
+// text as one line on stderr ("kestovar: Error! Cursor Error: Failed to
+// locate cursor!"), then shows the box and returns false.
 bool app_init();
 
 // Releases the lists of every subsystem, the timer queue, the timer, the
@@ -81,11 +83,16 @@ void app_shutdown(App* a);
 
 // The four set-up steps in turn: app_init, then the scene, the main menu and
 // the physics world through the installed hooks. False at the first that
-// fails; no later step runs.
+// fails; no later step runs. app_init says why on stderr and in its box; for
+// the others one line on stderr names the file that could not be loaded
+// ("kestovar: could not load images/cloud.png"), or the step when no file
+// failed ("kestovar: could not set up the physics world").
 bool app_setup();
 
 // The whole program: start-up, loading screen, main loop, shutdown. Returns
-// 0; a failed set-up step ends the process with exit code 1.
+// 0; a failed set-up step ends the process with exit code 1, as does a
+// record that cannot be allocated. Each exit code 1 comes with one line on
+// stderr that says why.
 int app_run(int argc, char** argv);
 
 // Starts the game library, the addons the core needs and the virtual file

@@ -4,6 +4,7 @@
 #include <physfs.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -97,7 +98,7 @@ static bool png_header_fits(const PngHeader& header)
            bytes <= budget.total_bytes - loaded_bytes;
 }
 
-ALLEGRO_BITMAP* asset_bitmap_load(const char* name)
+static ALLEGRO_BITMAP* bitmap_load(const char* name)
 {
     if (!asset_file_usable(name))
         return nullptr;
@@ -120,6 +121,25 @@ ALLEGRO_BITMAP* asset_bitmap_load(const char* name)
     loaded_images = loaded;
     loaded_bytes += loaded->bytes;
     return image;
+}
+
+// The image file that last failed to load, as the game looked it up.
+static char failed_name[256] = "";
+
+ALLEGRO_BITMAP* asset_bitmap_load(const char* name)
+{
+    ALLEGRO_BITMAP* image = bitmap_load(name);
+    if (image == nullptr) {
+        const char* folder = PHYSFS_getRealDir(name);
+        std::snprintf(failed_name, sizeof failed_name, "%s%s%s", folder != nullptr ? folder : "",
+                      folder != nullptr ? "/" : "", name);
+    }
+    return image;
+}
+
+const char* asset_failed_name()
+{
+    return failed_name;
 }
 
 void asset_bitmap_destroy(ALLEGRO_BITMAP* image)

@@ -53,6 +53,11 @@ bool asset_file_usable(const char* name);
 // against the budget until asset_bitmap_destroy gives it back.
 ALLEGRO_BITMAP* asset_bitmap_load(const char* name);
 
+// The image file that asset_bitmap_load last failed to load, with the
+// folder of the search path that holds it ("images/cloud.png"), or the bare
+// name when no folder does; empty while none has failed.
+const char* asset_failed_name();
+
 // Destroys an image (null: nothing) and gives its decoded size back to the
 // budget when asset_bitmap_load counted it. Every image that the loads
 // hand out ends here.
