@@ -289,6 +289,29 @@ TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
     }
 }
 
+// A failed image is named as the game looked it up, for the line that says
+// why the game ends: with the folder of the search path that holds it, bare
+// when none does. An image that loads afterwards leaves the name.
+TEST_F(AssetFilesTest, AFailedImageIsNamedWithItsFolder)
+{
+    ASSERT_TRUE(file_write("empty.png", ""));
+    ASSERT_TRUE(png_make("good.png", 4, 4));
+    struct Case {
+        const char* load;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"empty.png", at("empty.png")},
+        {"nowhere.png", "nowhere.png"},
+        {"good.png", "nowhere.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.load);
+        asset_bitmap_destroy(asset_bitmap_load(c.load));
+        EXPECT_EQ(asset_failed_name(), c.named);
+    }
+}
+
 // An image wider or higher than the display's largest bitmap would be
 // decoded into memory instead (gigabytes for a small file): it is refused.
 // One of the largest size loads. A file that is no PNG is refused too.
