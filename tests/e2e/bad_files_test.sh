@@ -86,7 +86,8 @@ expect_closed_with_0 "large icon"
 echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 
 # A file that cannot be loaded ends the game: with its error box for the
-# cursor, the icon and the fonts, without one for the play world's pictures.
+# cursor, the icon and the fonts, without one for the play world's pictures,
+# and with a line on stderr that says why either way.
 # It ends promptly (the picture of 16000x16000 alone took 20 s to decode),
 # and a picture that would decode to gigabytes is refused from its header:
 # the game's memory stays far below that (it runs in about 100 MiB).
@@ -103,6 +104,7 @@ while IFS='|' read -r what file make heading; do
     huge) cp "$HUGE" "$WORK/data/$file" ;;
     claim) png_solid 16384 16384 "$WORK/data/$file" header ;;
     over) png_solid 8000 8001 "$WORK/data/$file" ;;
+    empty) : >"$WORK/data/$file" ;;
   esac
   game_start
   memory_watch
@@ -114,6 +116,9 @@ while IFS='|' read -r what file make heading; do
   fi
   code=$(game_wait_exit "$PROMPT")
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
+  # Its line says why: the box's, or the file's where there is no box.
+  if [ -n "$heading" ]; then line=$(box_line "$heading"); else line="kestovar: could not load $file"; fi
+  stderr_is "$line" || fail "$what: stderr is not the one line \"$line\""
   [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
   peak=$(memory_peak)
   echo "   peak memory $((peak / 1024)) MiB"
@@ -123,6 +128,7 @@ a FIFO as a font|fonts/times.ttf|fifo|Font Error:
 a FIFO as a play-world picture|images/ground_block.png|fifo|
 a cursor wider than any bitmap|images/cursor_darkgrey.png|wide|Cursor Error:
 a play-world picture of 16000x16000|images/cloud.png|huge|
+an empty play-world picture|images/cloud.png|empty|
 a cursor of 16000x16000|images/cursor_darkgrey.png|huge|Cursor Error:
 a cursor whose header claims 16384x16384|images/cursor_darkgrey.png|claim|Cursor Error:
 an icon one row past the largest image, 8000x8001|images/kestovardisplayicon.png|over|Icon Error:

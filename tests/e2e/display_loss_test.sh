@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # The X server going away under the running game, on every screen the game
-# can be brought to: the game ends by itself and promptly, with exit code 1
-# and one line on stderr; it neither crashes nor hangs in its exit handlers.
+# can be brought to, and the game's window destroyed by another client: the
+# game ends by itself and promptly, with exit code 1 and one line on stderr
+# that names the end; it neither crashes nor hangs in its exit handlers.
 # Each screen gets a game of its own under an X server of its own, which the
 # test ends once the screen shows.
 source "$E2E_LIB"
 
 LOST_LINE="kestovar: the connection to the display was lost"
+# A request on the destroyed window is refused: a core error by its name
+# (BadDrawable, BadWindow, ...), an extension's by its number.
+X_ERROR_LINE='^kestovar: X error (Bad[A-Za-z]+ \([a-zA-Z ]+\)|[0-9]+) on request [0-9]+(, minor [0-9]+)?$'
+# What the game wrote before the end: the error box's line on the error-box
+# screen, nothing on the others; the box's window there.
+BEFORE=()
+BOX=""
 # How long after the end of its X server the game may take to end, in
 # seconds, and how long it is waited for before it counts as hung. The game
 # itself ends within a tenth of a second; on a busy two-core machine the time
@@ -94,16 +102,50 @@ reach_error_box() {
   rm -rf "$WORK/data"
   data_copy images/cursor_darkgrey.png
   game_start
-  WIN=$(window_wait "Error!") || fail "no error box without the cursor image"
+  BOX=$(window_wait "Error!") || fail "no error box without the cursor image"
+  # The game's own window, untitled: the title follows the cursor.
+  WIN=$(window_wait kestovar) || fail "no game window beside the error box"
+  BEFORE=("$(box_line "Cursor Error:")")
 }
 
 # ---- the end of the X server ---------------------------------------------------
+
+# Seconds from time $1 to the game's end.
+seconds_to_exit() {
+  awk -v a="$1" -v b="$(cat "$WORK/exit_time")" 'BEGIN { printf "%.3f", b - a }'
+}
+
+# Judges how the game ended after $1 (the end, on its screen): by itself
+# within HANG seconds, with exit code 1 and not by a signal, and with the
+# lines of BEFORE and then the line $2 on stderr. With $3 the line is a
+# pattern (an extended regular expression) that the last line matches.
+game_ended() {
+  local what=$1 line=$2 code last
+  wait_until "$HANG" test -s "$WORK/exit_code" || fail "the game still ran $HANG s after $what"
+  code=$(cat "$WORK/exit_code")
+  GAME_PID=""
+  [ "$code" -gt 128 ] && fail "the game was ended by signal $((code - 128)) after $what"
+  [ "$code" = 1 ] || fail "exit code $code after $what"
+  if [ "${3:-}" = pattern ]; then
+    last=$(tail -n 1 "$WORK/stderr.log")
+    [[ $last =~ $line ]] || fail "the last line on stderr after $what is not an X error: $(head -c 600 "$WORK/stderr.log")"
+    line=$last
+  fi
+  stderr_is "${BEFORE[@]}" "$line" ||
+    fail "stderr after $what is not the lines: ${BEFORE[*]} $line; it is: $(head -c 600 "$WORK/stderr.log")"
+}
+
+# Whether $1 seconds are within the bound, failing with the end $2 if not.
+within_bound() {
+  awk -v t="$1" -v b="$BOUND" 'BEGIN { exit !(t <= b) }' ||
+    fail "the game ended ${1} s after $2, more than $BOUND s"
+}
 
 # Ends the X server under the game now on screen $1 and judges how the game
 # ends; TIMES collects how long it took.
 TIMES=()
 display_lost() {
-  local screen=$1 sent gone took since code
+  local screen=$1 sent gone took since
   [ -s "$WORK/exit_code" ] && fail "the game ended on the $screen screen before its X server did"
   # The game often ends before the X server has finished its own end: the
   # time from the signal to the server is shown beside the one judged.
@@ -112,34 +154,62 @@ display_lost() {
   gone=$(now)
   [ -z "$HELD_PID" ] || kill -CONT "$HELD_PID" 2>/dev/null
   HELD_PID=""
-  wait_until "$HANG" test -s "$WORK/exit_code" ||
-    fail "the game still ran $HANG s after its X server ended on the $screen screen"
-  code=$(cat "$WORK/exit_code")
-  GAME_PID=""
-  [ "$code" -gt 128 ] && fail "the game was ended by signal $((code - 128)) when its X server ended on the $screen screen"
-  [ "$code" = 1 ] || fail "exit code $code when the X server ended on the $screen screen"
-  printf '%s\n' "$LOST_LINE" | cmp -s - "$WORK/stderr.log" ||
-    fail "stderr is not the one line \"$LOST_LINE\" on the $screen screen: $(head -c 600 "$WORK/stderr.log")"
-  took=$(awk -v a="$gone" -v b="$(cat "$WORK/exit_time")" 'BEGIN { printf "%.3f", b - a }')
-  since=$(awk -v a="$sent" -v b="$(cat "$WORK/exit_time")" 'BEGIN { printf "%.3f", b - a }')
+  game_ended "its X server ended on the $screen screen" "$LOST_LINE"
+  took=$(seconds_to_exit "$gone")
+  since=$(seconds_to_exit "$sent")
   echo "   ended ${took} s after the end of its X server, ${since} s after the signal to it"
   TIMES+=("$screen $took/$since")
-  awk -v t="$took" -v b="$BOUND" 'BEGIN { exit !(t <= b) }' ||
-    fail "the game ended ${took} s after its X server on the $screen screen, more than $BOUND s"
+  within_bound "$took" "its X server on the $screen screen"
 }
 
+# Destroys the game's window from outside (xdotool windowclose, as another
+# client may) on screen $1 and judges how the game ends: on its next request
+# on the window, with the X server still there. A game held at its loading
+# screen goes on once the window has gone; the error box keeps the game
+# until its OK, and then the game's exit routine makes the request.
+window_destroyed() {
+  local screen=$1 from after="the window was destroyed" took
+  [ -s "$WORK/exit_code" ] && fail "the game ended on the $screen screen before its window was destroyed"
+  xdotool windowclose "$WIN" || fail "the window of the $screen screen could not be destroyed"
+  from=$(now)
+  if [ -n "$HELD_PID" ]; then
+    kill -CONT "$HELD_PID" 2>/dev/null
+    HELD_PID=""
+  fi
+  if [ -n "$BOX" ]; then
+    from=$(now)
+    after="the box's OK was sent"
+    error_box_ok "$BOX"
+  fi
+  game_ended "its window was destroyed on the $screen screen" "$X_ERROR_LINE" pattern
+  took=$(seconds_to_exit "$from")
+  echo "   ended ${took} s after $after: $(tail -n 1 "$WORK/stderr.log")"
+  TIMES+=("$screen-destroyed $took")
+  within_bound "$took" "$after on the $screen screen"
+}
+
+# Each case: the end and the screen it comes on. A destroyed window leaves
+# the X server for the next case.
+CASES=(
+  "display_lost loading" "display_lost menu" "display_lost options" "display_lost how_to_play"
+  "display_lost high_score" "display_lost play" "display_lost pause" "display_lost game_over"
+  "display_lost error_box" "window_destroyed loading" "window_destroyed error_box"
+)
 data_copy
-first=1
-for screen in loading menu options how_to_play high_score play pause game_over error_box; do
-  echo "-- the X server ends on the $screen screen: exit code 1, one line, within $BOUND s"
-  if [ $first = 0 ]; then
-    XVFB_LOG="$SHOTS/xvfb-$screen.log"
+for c in "${CASES[@]}"; do
+  read -r end screen <<<"$c"
+  BEFORE=()
+  BOX=""
+  echo "-- $end on the $screen screen: exit code 1, its line, within $BOUND s"
+  if [ -z "$XVFB_PID" ]; then
+    XVFB_LOG="$SHOTS/xvfb-$end-$screen.log"
     xvfb_start || fail "no X server for the $screen screen"
   fi
-  first=0
+  # The error box's screen leaves a data copy without the cursor.
+  [ -e "$WORK/data/images/cursor_darkgrey.png" ] || { rm -rf "$WORK/data"; data_copy; }
   "reach_$screen" "$screen"
-  display_lost "$screen"
+  "$end" "$screen"
 done
-echo "   seconds to the end of the game from the end of its X server / from the signal: ${TIMES[*]}"
+echo "   seconds to the end of the game from the end of its X server / from the signal, and from the window's end: ${TIMES[*]}"
 
 echo "PASS"

@@ -150,6 +150,13 @@ game_wait_exit() {
   echo "$EXIT_CODE"
 }
 
+# Whether the last game wrote exactly the lines given on stderr, each whole
+# and in this order; SEEN tells what it wrote.
+stderr_is() {
+  SEEN="the game's stderr: $(head -c 600 "$WORK/stderr.log")"
+  printf '%s\n' "$@" | cmp -s - "$WORK/stderr.log"
+}
+
 # Runs a command (a check that takes its own screenshot) every 0.1 s until
 # it succeeds or $1 seconds have passed; false then, with SEEN and LAST_SHOT
 # telling what the last try saw ($WAIT is the usual deadline).

@@ -18,13 +18,14 @@ close_window
 code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "closing the window gave exit code $code"
 
-echo "-- a missing asset shows its error box; OK ends the game with 1"
-while IFS='|' read -r file heading text; do
+echo "-- a missing asset shows its error box; OK ends the game with 1 and the box's line"
+while IFS='|' read -r file heading; do
   echo "   without $file"
   rm -rf "$WORK/data"
   data_copy "$file"
   game_start
   box=$(window_wait "Error!") || fail "no error box without $file"
+  text=$(box_text "$heading")
   wait_until "$WAIT" box_says "$box" "box-$(basename "${file%.*}")" "$heading" "$text" ||
     fail "box without $file lacks '$heading' or '$text'"
   if [ "$file" = images/cursor_darkgrey.png ]; then
@@ -33,11 +34,12 @@ while IFS='|' read -r file heading text; do
   error_box_ok "$box"
   code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "exit code $code without $file"
+  stderr_is "$(box_line "$heading")" || fail "without $file stderr is not the box's line"
 done <<'LIST'
-images/cursor_darkgrey.png|Cursor Error:|Failed to locate cursor!
-images/kestovardisplayicon.png|Icon Error:|Failed to locate icon!
-fonts/times.ttf|Font Error:|Failed to load font!
-fonts/impact.ttf|Font Error:|Failed to load font!
+images/cursor_darkgrey.png|Cursor Error:
+images/kestovardisplayicon.png|Icon Error:
+fonts/times.ttf|Font Error:
+fonts/impact.ttf|Font Error:
 LIST
 
 echo "-- a file that is not what its name says counts as missing"
@@ -49,8 +51,9 @@ box=$(window_wait "Error!") || fail "no error box for a broken font"
 error_box_ok "$box"
 code=$(game_wait_exit)
 [ "$code" = 1 ] || fail "exit code $code for a broken font"
+stderr_is "$(box_line "Font Error:")" || fail "for a broken font stderr is not the box's line"
 
-echo "-- a failed scene or main-menu set-up ends the game with 1 and no box"
+echo "-- a failed scene or main-menu set-up ends the game with 1, no box, and a line naming the file"
 for file in images/spikes.png buttons/button_n.png; do
   echo "   without $file"
   rm -rf "$WORK/data"
@@ -59,6 +62,26 @@ for file in images/spikes.png buttons/button_n.png; do
   code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "exit code $code without $file"
   xdotool search --name "^Error!\$" >/dev/null 2>&1 && fail "an error box was shown without $file"
+  # No folder of the search path holds it: it is named as it was looked up.
+  stderr_is "kestovar: could not load $(basename "$file")" || fail "without $file stderr does not name it"
+done
+
+echo "-- no display (DISPLAY unset, or naming no X server): exit code 1 and the display box's line"
+rm -rf "$WORK/data"
+data_copy
+# A display number that no X server of this machine has.
+none=":$(( $(echo "${DISPLAY#:}" | cut -d. -f1) + 5000 ))"
+[ ! -e "/tmp/.X11-unix/X${none#:}" ] || fail "display $none is in use"
+saved_display=$DISPLAY
+for display in unset "$none"; do
+  echo "   DISPLAY $display"
+  if [ "$display" = unset ]; then unset DISPLAY; else export DISPLAY=$display; fi
+  game_start
+  export DISPLAY=$saved_display
+  # The box cannot be shown: the game ends at once.
+  code=$(game_wait_exit 30)
+  [ "$code" = 1 ] || fail "with DISPLAY $display exit code $code"
+  stderr_is "$(box_line "Display Error:")" || fail "with DISPLAY $display stderr is not the display box's line"
 done
 
 echo "PASS"

@@ -17,6 +17,21 @@ box_says() {
   echo "$words" | grep -qF "$3" && echo "$words" | grep -qF "${4:-$3}"
 }
 
+# The text under heading $1 in the game's error box.
+box_text() {
+  case $1 in
+    "Display Error:") echo "Failed to create window!" ;;
+    "Cursor Error:") echo "Failed to locate cursor!" ;;
+    "Icon Error:") echo "Failed to locate icon!" ;;
+    "Font Error:") echo "Failed to load font!" ;;
+  esac
+}
+
+# The line the game writes on stderr with its error box of heading $1.
+box_line() {
+  echo "kestovar: Error! $1 $(box_text "$1")"
+}
+
 # Clicks the OK of an error box: its button spans the bottom of the box.
 error_box_ok() {
   local win=$1 w h
