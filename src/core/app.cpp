@@ -186,8 +186,8 @@ bool app_setup()
     for (const SetupStep& step : steps) {
         if (step.run())
             continue;
-        // The set-up steps end the game at the first file they cannot load,
-        // so a file that failed is this step's.
+        // Set-up ends at the first image that does not load, so an image
+        // named as failed is this step's.
         const char* file = asset_failed_name();
         if (file[0] != '\0')
             std::fprintf(stderr, "kestovar: could not load %s\n", file);

@@ -91,7 +91,7 @@ bool app_setup();
 
 // The whole program: start-up, loading screen, main loop, shutdown. Returns
 // 0; a failed set-up step ends the process with exit code 1, as does a
-// record that cannot be allocated. Each exit code 1 comes with one line on
+// record that cannot be allocated. Every exit code 1 comes with a line on
 // stderr that says why.
 int app_run(int argc, char** argv);
 
