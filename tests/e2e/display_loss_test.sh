@@ -45,9 +45,10 @@ screen_shows() {
 # take to see it and end the X server. So the game is held as it starts the
 # screen: strace stops it (SIGSTOP) at the screen's opening of its
 # background, the second opening of that file after the scene's; the X server
-# ends while it is held, and it goes on once the server has gone
-# (display_lost sends SIGCONT to HELD_PID). strace passes on the game's exit
-# code and adds nothing to its stderr.
+# ends (or the window is destroyed) while it is held, and it goes on once
+# that has happened (display_lost and window_destroyed send SIGCONT to
+# HELD_PID). strace passes on the game's exit code and adds nothing to its
+# stderr.
 HELD_PID=""
 held_end() {
   [ -z "$HELD_PID" ] || kill -9 "$HELD_PID" 2>/dev/null
@@ -123,7 +124,9 @@ game_ended() {
   local what=$1 line=$2 code last
   wait_until "$HANG" test -s "$WORK/exit_code" || fail "the game still ran $HANG s after $what"
   code=$(cat "$WORK/exit_code")
+  # Until here a game that hangs is ended with the test (a held one too).
   GAME_PID=""
+  HELD_PID=""
   [ "$code" -gt 128 ] && fail "the game was ended by signal $((code - 128)) after $what"
   [ "$code" = 1 ] || fail "exit code $code after $what"
   if [ "${3:-}" = pattern ]; then
@@ -153,7 +156,6 @@ display_lost() {
   xvfb_stop
   gone=$(now)
   [ -z "$HELD_PID" ] || kill -CONT "$HELD_PID" 2>/dev/null
-  HELD_PID=""
   game_ended "its X server ended on the $screen screen" "$LOST_LINE"
   took=$(seconds_to_exit "$gone")
   since=$(seconds_to_exit "$sent")
@@ -172,10 +174,7 @@ window_destroyed() {
   [ -s "$WORK/exit_code" ] && fail "the game ended on the $screen screen before its window was destroyed"
   xdotool windowclose "$WIN" || fail "the window of the $screen screen could not be destroyed"
   from=$(now)
-  if [ -n "$HELD_PID" ]; then
-    kill -CONT "$HELD_PID" 2>/dev/null
-    HELD_PID=""
-  fi
+  [ -z "$HELD_PID" ] || kill -CONT "$HELD_PID" 2>/dev/null
   if [ -n "$BOX" ]; then
     from=$(now)
     after="the box's OK was sent"
