@@ -98,7 +98,7 @@ reach_pause() {
 reach_game_over() { reach_from_menu game_over 400 155 "" 50 -; }
 
 # Without the cursor image the start stops at an error box, which starts the
-# dialog toolkit and its own handler of a lost display.
+# dialog toolkit and its own handlers of a lost display and of X errors.
 reach_error_box() {
   rm -rf "$WORK/data"
   data_copy images/cursor_darkgrey.png
@@ -109,7 +109,7 @@ reach_error_box() {
   BEFORE=("$(box_line "Cursor Error:")")
 }
 
-# ---- the end of the X server ---------------------------------------------------
+# ---- the end of the X server, or of the window ---------------------------------
 
 # Seconds from time $1 to the game's end.
 seconds_to_exit() {
