@@ -1,10 +1,23 @@
 #include "core/asset_files.h"
 
 #include <allegro5/allegro_ttf.h>
+#include <fcntl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <physfs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -79,6 +92,13 @@ static bool png_header_read(ALLEGRO_FILE* file, PngHeader* header)
     return true;
 }
 
+// Whether an image of bytes, decoded, is within the bound of one image and
+// fits beside the images alive.
+static bool image_bytes_fit(int64_t bytes)
+{
+    return bytes <= budget.image_bytes && bytes <= budget.total_bytes - loaded_bytes;
+}
+
 // Whether the current display can hold the picture as one bitmap (a larger
 // one would be decoded into memory instead), and its decoding keeps within
 // the budget.
@@ -94,11 +114,27 @@ static bool png_header_fits(const PngHeader& header)
     if (header.width > most_pixels || header.height > most_pixels)
         return false;
     const int64_t bytes = ASSET_PIXEL_BYTES * header.width * header.height;
-    return bytes * (header.interlaced ? 2 : 1) <= budget.image_bytes &&
-           bytes <= budget.total_bytes - loaded_bytes;
+    return image_bytes_fit(bytes * (header.interlaced ? 2 : 1)) && image_bytes_fit(bytes);
 }
 
-static ALLEGRO_BITMAP* bitmap_load(const char* name)
+// Counts bitmap in the budget until asset_bitmap_destroy; destroys it and
+// returns null when it cannot be counted.
+static ALLEGRO_BITMAP* loaded_image_add(ALLEGRO_BITMAP* bitmap)
+{
+    if (bitmap == nullptr)
+        return nullptr;
+    LoadedImage* loaded = new (std::nothrow) LoadedImage{bitmap, bitmap_bytes(bitmap), nullptr, nullptr};
+    if (loaded == nullptr) {
+        al_destroy_bitmap(bitmap);
+        return nullptr;
+    }
+    clist::append(&loaded_images, loaded);
+    loaded_images = loaded;
+    loaded_bytes += loaded->bytes;
+    return bitmap;
+}
+
+static ALLEGRO_BITMAP* bitmap_load_within(const char* name, int max_w, int max_h)
 {
     if (!asset_file_usable(name))
         return nullptr;
@@ -107,34 +143,39 @@ static ALLEGRO_BITMAP* bitmap_load(const char* name)
         return nullptr;
     ALLEGRO_BITMAP* image = nullptr;
     PngHeader header;
-    if (png_header_read(file, &header) && png_header_fits(header) && al_fseek(file, 0, ALLEGRO_SEEK_SET))
+    if (png_header_read(file, &header) && header.width <= (uint32_t)std::max(max_w, 0) &&
+        header.height <= (uint32_t)std::max(max_h, 0) && png_header_fits(header) &&
+        al_fseek(file, 0, ALLEGRO_SEEK_SET))
         image = al_load_bitmap_f(file, ".png");
     al_fclose(file);
-    if (image == nullptr)
+    return loaded_image_add(image);
+}
+
+ALLEGRO_BITMAP* asset_bitmap_create(int w, int h)
+{
+    if (w <= 0 || h <= 0 || w > budget.image_bytes / ASSET_PIXEL_BYTES / h ||
+        !image_bytes_fit(ASSET_PIXEL_BYTES * w * h))
         return nullptr;
-    LoadedImage* loaded = new (std::nothrow) LoadedImage{image, bitmap_bytes(image), nullptr, nullptr};
-    if (loaded == nullptr) {
-        al_destroy_bitmap(image);
-        return nullptr;
-    }
-    clist::append(&loaded_images, loaded);
-    loaded_images = loaded;
-    loaded_bytes += loaded->bytes;
-    return image;
+    return loaded_image_add(al_create_bitmap(w, h));
 }
 
 // The image file that last failed to load, as the game looked it up.
 static char failed_name[256] = "";
 
-ALLEGRO_BITMAP* asset_bitmap_load(const char* name)
+ALLEGRO_BITMAP* asset_bitmap_load_within(const char* name, int max_w, int max_h)
 {
-    ALLEGRO_BITMAP* image = bitmap_load(name);
+    ALLEGRO_BITMAP* image = bitmap_load_within(name, max_w, max_h);
     if (image == nullptr) {
         const char* folder = PHYSFS_getRealDir(name);
         std::snprintf(failed_name, sizeof failed_name, "%s%s%s", folder != nullptr ? folder : "",
                       folder != nullptr ? "/" : "", name);
     }
     return image;
+}
+
+ALLEGRO_BITMAP* asset_bitmap_load(const char* name)
+{
+    return asset_bitmap_load_within(name, INT_MAX, INT_MAX);
 }
 
 const char* asset_failed_name()
@@ -167,9 +208,219 @@ ImageBudget asset_image_budget_set(ImageBudget bounds)
     return before;
 }
 
+// The bytes of a font file, read whole; the font reads its glyphs from them
+// through font_bytes_interface and frees them when it closes its file.
+struct FontBytes {
+    unsigned char* data;
+    int64_t size;
+    int64_t at;
+};
+
+static FontBytes* font_bytes_of(ALLEGRO_FILE* file)
+{
+    return static_cast<FontBytes*>(al_get_file_userdata(file));
+}
+
+static void font_bytes_free(FontBytes* bytes)
+{
+    if (bytes != nullptr)
+        std::free(bytes->data);
+    delete bytes;
+}
+
+static bool font_bytes_close(ALLEGRO_FILE* file)
+{
+    font_bytes_free(font_bytes_of(file));
+    return true;
+}
+
+static size_t font_bytes_read(ALLEGRO_FILE* file, void* into, size_t size)
+{
+    FontBytes* b = font_bytes_of(file);
+    const size_t n = (size_t)std::min<int64_t>((int64_t)size, b->size - b->at);
+    std::memcpy(into, b->data + b->at, n);
+    b->at += (int64_t)n;
+    return n;
+}
+
+static int64_t font_bytes_tell(ALLEGRO_FILE* file)
+{
+    return font_bytes_of(file)->at;
+}
+
+static bool font_bytes_seek(ALLEGRO_FILE* file, int64_t offset, int whence)
+{
+    FontBytes* b = font_bytes_of(file);
+    const int64_t from = whence == ALLEGRO_SEEK_SET ? 0 : whence == ALLEGRO_SEEK_CUR ? b->at : b->size;
+    if (offset < -from || offset > b->size - from)
+        return false;
+    b->at = from + offset;
+    return true;
+}
+
+static bool font_bytes_eof(ALLEGRO_FILE* file)
+{
+    return font_bytes_of(file)->at >= font_bytes_of(file)->size;
+}
+
+static off_t font_bytes_size(ALLEGRO_FILE* file)
+{
+    return (off_t)font_bytes_of(file)->size;
+}
+
+// Read only: the rest does nothing.
+static const ALLEGRO_FILE_INTERFACE font_bytes_interface = {
+    nullptr,
+    font_bytes_close,
+    font_bytes_read,
+    [](ALLEGRO_FILE*, const void*, size_t) -> size_t { return 0; },
+    [](ALLEGRO_FILE*) { return true; },
+    font_bytes_tell,
+    font_bytes_seek,
+    font_bytes_eof,
+    [](ALLEGRO_FILE*) { return 0; },
+    [](ALLEGRO_FILE*) { return ""; },
+    [](ALLEGRO_FILE*) {},
+    [](ALLEGRO_FILE*, int) { return -1; },
+    font_bytes_size,
+};
+
+// The whole file of name, as the search path finds it; null when it cannot
+// be read or is larger than ASSET_MAX_BYTES by now.
+static FontBytes* font_bytes_read_file(const char* name)
+{
+    PHYSFS_File* file = PHYSFS_openRead(name);
+    if (file == nullptr)
+        return nullptr;
+    const PHYSFS_sint64 length = PHYSFS_fileLength(file);
+    FontBytes* bytes = nullptr;
+    if (length >= 0 && length <= ASSET_MAX_BYTES) {
+        bytes = new (std::nothrow) FontBytes{static_cast<unsigned char*>(std::malloc((size_t)length + 1)), length, 0};
+        // One byte more is asked for: a file that has grown is refused.
+        if (bytes != nullptr &&
+            (bytes->data == nullptr || PHYSFS_readBytes(file, bytes->data, (PHYSFS_uint64)length + 1) != length)) {
+            font_bytes_free(bytes);
+            bytes = nullptr;
+        }
+    }
+    PHYSFS_close(file);
+    return bytes;
+}
+
+// The box, in whole pixels, that the glyph in slot covers once drawn: its
+// outline's box rounded out to the pixel grid, as FreeType draws it.
+static void glyph_box(FT_GlyphSlot slot, int64_t* w, int64_t* h)
+{
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        *w = slot->outline.n_points == 0 ? 0 : ((box.xMax + 63) >> 6) - (box.xMin >> 6);
+        *h = slot->outline.n_points == 0 ? 0 : ((box.yMax + 63) >> 6) - (box.yMin >> 6);
+    } else {
+        *w = ((int64_t)slot->metrics.width + 63) >> 6;
+        *h = ((int64_t)slot->metrics.height + 63) >> 6;
+    }
+}
+
+// Whether every glyph of the font fits the bounds at size pixels. Each
+// glyph is laid out as the game library's TTF addon does it (the same pixel
+// size and load flags, hinted), but not drawn.
+static bool font_glyphs_fit(const FontBytes* bytes, int size)
+{
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0 ||
+        FT_New_Memory_Face(library, bytes->data, (FT_Long)bytes->size, 0, &face) != 0 ||
+        FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size) != 0)
+        return false;
+    int64_t widths = 0, tallest = 0;
+    for (FT_Long i = 0; i < face->num_glyphs; ++i) {
+        // A glyph that cannot be laid out is not drawn either.
+        if (FT_Load_Glyph(face, (FT_UInt)i, FT_LOAD_NO_BITMAP) != 0)
+            continue;
+        int64_t w, h;
+        glyph_box(face->glyph, &w, &h);
+        if (w > FONT_GLYPH_MAX_SIDE || h > FONT_GLYPH_MAX_SIDE)
+            return false;
+        if (w > 0 && h > 0) {
+            widths += w + FONT_GLYPH_MARGIN;
+            tallest = std::max(tallest, h);
+        }
+    }
+    return widths * (tallest + FONT_GLYPH_MARGIN) <= FONT_PAGES_MAX_PIXELS;
+}
+
+// Seconds on the monotonic clock.
+static double clock_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// font_glyphs_fit, run in a child process that answers with one byte
+// within FONT_CHECK_MAX_SECONDS: what FreeType meets there, however long or
+// deep, cannot stop or end the game.
+static bool font_glyphs_fit_apart(const FontBytes* bytes, int size)
+{
+    int answer[2];
+    if (pipe2(answer, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(answer[0]);
+        // Half the stack the game has: a glyph nested nearly as deep as the
+        // stack goes is refused here rather than met while drawing.
+        rlimit stack;
+        if (getrlimit(RLIMIT_STACK, &stack) == 0) {
+            stack.rlim_cur = std::min<rlim_t>(stack.rlim_cur, 8 * 1024 * 1024) / 2;
+            setrlimit(RLIMIT_STACK, &stack);
+        }
+        const char fits = font_glyphs_fit(bytes, size) ? 1 : 0;
+        _exit(write(answer[1], &fits, 1) == 1 ? 0 : 1);
+    }
+    close(answer[1]);
+    char fits = 0;
+    bool answered = false;
+    if (child > 0) {
+        const double deadline = clock_seconds() + FONT_CHECK_MAX_SECONDS;
+        for (double left = FONT_CHECK_MAX_SECONDS; left > 0; left = deadline - clock_seconds()) {
+            pollfd p = {answer[0], POLLIN, 0};
+            const int ready = poll(&p, 1, (int)(left * 1000) + 1);
+            if (ready > 0) {
+                answered = read(answer[0], &fits, 1) == 1;
+                break;
+            }
+            if (ready < 0 && errno != EINTR)
+                break;
+        }
+        kill(child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(answer[0]);
+    return answered && fits == 1;
+}
+
 ALLEGRO_FONT* asset_font_load(const char* name, int size)
 {
-    return asset_file_usable(name) ? al_load_ttf_font(name, size, 0) : nullptr;
+    if (!asset_file_usable(name))
+        return nullptr;
+    FontBytes* bytes = font_bytes_read_file(name);
+    if (bytes == nullptr)
+        return nullptr;
+    if (!font_glyphs_fit_apart(bytes, size)) {
+        font_bytes_free(bytes);
+        return nullptr;
+    }
+    ALLEGRO_FILE* file = al_create_file_handle(&font_bytes_interface, bytes);
+    if (file == nullptr) {
+        font_bytes_free(bytes);
+        return nullptr;
+    }
+    // The font owns the file from here on, also when it fails to load:
+    // closing it frees the bytes.
+    return al_load_ttf_font_f(file, name, size, 0);
 }
 
 ALLEGRO_BITMAP* asset_icon_load(const char* name)

@@ -53,7 +53,12 @@ bool asset_file_usable(const char* name);
 // against the budget until asset_bitmap_destroy gives it back.
 ALLEGRO_BITMAP* asset_bitmap_load(const char* name);
 
-// The image file that asset_bitmap_load last failed to load, with the
+// The PNG image of name as asset_bitmap_load loads it, or null also when
+// its header gives it more than max_w columns or max_h rows: such an image
+// is never decoded.
+ALLEGRO_BITMAP* asset_bitmap_load_within(const char* name, int max_w, int max_h);
+
+// The image file that asset_bitmap_load (or _within) last failed to load, with the
 // folder of the search path that holds it ("images/cloud.png"), or the bare
 // name when no folder does; empty while none has failed.
 const char* asset_failed_name();
@@ -63,22 +68,64 @@ const char* asset_failed_name();
 // hand out ends here.
 void asset_bitmap_destroy(ALLEGRO_BITMAP* image);
 
-// The decoded bytes of the loaded images still alive.
-int64_t asset_images_bytes();
-
 // The two bounds that a load keeps to: the decoded size of one image (an
-// interlaced one counts twice) and of all images alive together.
+// interlaced one counts twice) and of all images alive together. The game
+// keeps ASSET_IMAGE_MAX_BYTES and ASSET_IMAGES_MAX_BYTES; only the tests put
+// others in force.
 struct ImageBudget {
     int64_t image_bytes;
     int64_t total_bytes;
 };
 
-// Puts other bounds in force and returns those that were. The game keeps
-// ASSET_IMAGE_MAX_BYTES and ASSET_IMAGES_MAX_BYTES; tests shrink them to
-// reach them with small pictures.
-ImageBudget asset_image_budget_set(ImageBudget budget);
+// A bitmap of w x h to draw into, made as al_create_bitmap makes it and
+// counted in the image budget as a loaded image is: null when it is larger
+// than one image may be or would take the images alive past the total.
+// asset_bitmap_destroy gives it back.
+ALLEGRO_BITMAP* asset_bitmap_create(int w, int h);
 
-// The TrueType font of name at size, or null as for an image.
+// A font's glyphs, at the size it is loaded at, are bounded before any of
+// them is drawn. The game library keeps each glyph it has drawn on a glyph
+// page, a bitmap it makes at least 16 glyphs of that size wide (a power of
+// two from 256 to 8192, each glyph with FONT_GLYPH_MARGIN pixels around
+// it): measured, a page of 1024 pixels costs the game 23 MiB, of 2048 35
+// MiB, of 4096 83 MiB and of 8192 275 MiB, and a glyph too large for a page
+// of 8192 is drawn anew at every drawing (a glyph of 31250 pixels: no frame
+// a second). The game's own fonts at 25 pixels: the largest glyph box is
+// 49x33 (impact.ttf), 32x31 (times.ttf), both on pages of 1024.
+constexpr int FONT_GLYPH_MARGIN = 4;
+constexpr int FONT_PAGE_MAX_SIDE = 2048;
+
+// The largest glyph, on each side: the largest that stays on a page of
+// FONT_PAGE_MAX_SIDE, two and a half times the widest glyph of the game's
+// fonts and nearly four times the tallest. A glyph one pixel larger would
+// take a page of 4096.
+constexpr int FONT_GLYPH_MAX_SIDE = FONT_PAGE_MAX_SIDE / 16 - FONT_GLYPH_MARGIN;
+
+// The glyph pages that every glyph of a font would fill, drawn once each
+// (the game draws the score files' text, so any glyph can be drawn): the
+// page lines glyphs up in rows as tall as their tallest, so a font holds
+// the sum of its glyphs' widths, each with its margin, times its tallest
+// glyph with the margin. At most four pages of FONT_PAGE_MAX_SIDE: 3.6
+// times impact.ttf's 4.7 million pixels, 11 times times.ttf's 1.5 million.
+// Measured, a font at this bound with every glyph drawn adds at most 120
+// MiB to the game (65535 glyphs of 12 pixels; 1024 of 124 add 82 MiB).
+constexpr int64_t FONT_PAGES_MAX_PIXELS = 4 * (int64_t)FONT_PAGE_MAX_SIDE * FONT_PAGE_MAX_SIDE;
+
+// The longest the glyphs of one font may take to be measured, in seconds.
+// The game's own fonts take 10 to 25 ms; a glyph made of copies of copies
+// of itself can keep FreeType busy for ever, or nest deeper than the stack
+// goes. The measuring runs in a process of its own: one that has not
+// answered in time, or ended without an answer, has measured a font that
+// cannot be loaded.
+constexpr double FONT_CHECK_MAX_SECONDS = 2.0;
+
+// The TrueType font of name at size, or null as for an image, and when the
+// box of one of its glyphs at that size, as FreeType lays it out without
+// drawing it, is wider or taller than FONT_GLYPH_MAX_SIDE, when its glyphs
+// would fill more than FONT_PAGES_MAX_PIXELS, or when they cannot all be
+// measured within FONT_CHECK_MAX_SECONDS. The font is read from the bytes
+// that were measured (the file is read once) and keeps them until it is
+// destroyed.
 ALLEGRO_FONT* asset_font_load(const char* name, int size);
 
 // The window icon of name, loaded as asset_bitmap_load does into memory and

@@ -1,5 +1,6 @@
 #include "core/bitmap_registry.h"
 
+#include <climits>
 #include <new>
 
 #include "core/asset_files.h"
@@ -26,7 +27,12 @@ BitmapEntry* bitmap_registry_set_head(BitmapEntry** source)
 
 BitmapEntry* bitmap_entry_create(const char* name, const char* file)
 {
-    ALLEGRO_BITMAP* image = asset_bitmap_load(file);
+    return bitmap_entry_create_within(name, file, INT_MAX, INT_MAX);
+}
+
+BitmapEntry* bitmap_entry_create_within(const char* name, const char* file, int max_w, int max_h)
+{
+    ALLEGRO_BITMAP* image = asset_bitmap_load_within(file, max_w, max_h);
     if (image == nullptr)
         return nullptr;
     BitmapEntry* e = new (std::nothrow) BitmapEntry{name, image, (float)al_get_bitmap_width(image),

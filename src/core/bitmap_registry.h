@@ -18,6 +18,9 @@ BitmapEntry* bitmap_registry_head();
 BitmapEntry* bitmap_registry_set_head(BitmapEntry** source);
 BitmapEntry* bitmap_registry_load(const char* const* names, const char* const* files, int count);
 BitmapEntry* bitmap_entry_create(const char* name, const char* file);
+// As bitmap_entry_create, but null also for an image of more than max_w
+// columns or max_h rows (never decoded).
+BitmapEntry* bitmap_entry_create_within(const char* name, const char* file, int max_w, int max_h);
 BitmapEntry* bitmap_registry_append(BitmapEntry** source);
 BitmapEntry* bitmap_registry_remove(const char* name);
 BitmapEntry* bitmap_registry_find(const char* name);

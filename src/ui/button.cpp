@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/asset_files.h"
 #include "core/list.h"
 #include "core/main_loop.h"
 #include "core/render_queue.h"
@@ -11,7 +12,8 @@ BitmapEntry* button_image_list = nullptr;
 
 static int hover_style = HOVER_NONE;
 // Every button is drawn through this one bitmap; it takes the size of the
-// first button drawn and lives until the process ends.
+// first button drawn, counts in the image budget and lives until the
+// process ends.
 static ALLEGRO_BITMAP* button_canvas = nullptr;
 static void* button_spare = nullptr;
 // Innermost watch of the walks in progress (see button_watch_begin).
@@ -155,7 +157,7 @@ void* button_spare_set(void* pointer)
 BitmapEntry* button_images_load(const char* const* names, const char* const* files, int count)
 {
     for (int i = 0; i < count; ++i) {
-        BitmapEntry* entry = bitmap_entry_create(names[i], files[i]);
+        BitmapEntry* entry = bitmap_entry_create_within(names[i], files[i], BUTTON_IMAGE_MAX_WIDTH, BUTTON_IMAGE_MAX_HEIGHT);
         if (entry == nullptr)
             return nullptr;
         clist::append(&button_image_list, entry);
@@ -201,7 +203,7 @@ void button_draw(Button* button)
     const BitmapEntry* image = button->image;
 
     if (button_canvas == nullptr)
-        button_canvas = al_create_bitmap((int)image->width, (int)image->height);
+        button_canvas = asset_bitmap_create((int)image->width, (int)image->height);
 
     // Without a canvas the button is left out of this frame; the next
     // drawing tries to make the canvas again.

@@ -12,6 +12,7 @@
 #include <allegro5/allegro_font.h>
 
 #include "core/bitmap_registry.h"
+#include "core/main_loop.h"
 #include "core/render_queue.h"
 
 struct App;
@@ -133,10 +134,21 @@ void* button_spare_set(void* pointer);
 
 // Button images.
 
+// The largest button image. The game's own is 280x60; a button may be as
+// wide as the whole logical screen (almost three times that) and a quarter
+// of its height (two and a half times; the main menu stacks its buttons 75
+// pixels apart). Every button is drawn through a canvas of its image's size
+// at every redraw: measured on the menu, an image of 800x150 keeps 60
+// frames a second, 800x600 gives 36 and 8000x8000 one or two. A larger
+// image is one that cannot be loaded.
+constexpr int BUTTON_IMAGE_MAX_WIDTH = LOGICAL_WIDTH;
+constexpr int BUTTON_IMAGE_MAX_HEIGHT = LOGICAL_HEIGHT / 4;
+
 // Loads files[i] as the image named names[i] for i from 0 to count - 1 and
 // appends it to button_image_list. Returns the head of the list, or null when
-// an entry could not be made or an image not loaded (the entries made before
-// stay). A count below 1 loads nothing and returns the current head.
+// an entry could not be made or an image not loaded, as one larger than
+// BUTTON_IMAGE_MAX_WIDTH x BUTTON_IMAGE_MAX_HEIGHT is not (the entries made
+// before stay). A count below 1 loads nothing and returns the current head.
 BitmapEntry* button_images_load(const char* const* names, const char* const* files, int count);
 // First entry from head with that name; null for none or a null head.
 BitmapEntry* button_image_find(BitmapEntry* head, const char* name);

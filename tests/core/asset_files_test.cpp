@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <physfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -20,7 +22,9 @@
 
 #include "core/app.h"
 #include "core/asset_files.h"
+#include "support/test_only_hooks.h"
 #include "support/test_support.h"
+#include "support/ttf_forge.h"
 
 namespace {
 
@@ -411,35 +415,48 @@ TEST_F(AssetFilesTest, AnImageAtTheBoundLoadsAndOnePixelMoreIsRefused)
 {
     const int64_t BOUND = ASSET_PIXEL_BYTES * 128 * 128;
     const ImageBudget before = asset_image_budget_set({BOUND, 4 * BOUND});
+    // How the bitmap comes: loaded, loaded as the icon, or made to draw into
+    // (a bitmap the game draws through, as the buttons' canvas, is held to
+    // the same bound).
+    enum Kind { IMAGE, ICON, MADE };
     struct Case {
         const char* what;
         uint32_t w, h;
-        bool interlaced, icon, loads;
+        bool interlaced;
+        Kind kind;
+        bool loads;
     };
     const Case cases[] = {
-        {"square at the bound", 128, 128, false, false, true},
-        {"one column more", 129, 128, false, false, false},
-        {"one row more", 128, 129, false, false, false},
-        {"long and thin at the bound", 4096, 4, false, false, true},
-        {"long and thin, one column more", 4097, 4, false, false, false},
-        {"interlaced, half the bound", 128, 64, true, false, true},
-        {"interlaced, one row more", 128, 65, true, false, false},
-        {"icon at the bound", 512, 32, false, true, true},
-        {"icon, one row more", 512, 33, false, true, false},
+        {"square at the bound", 128, 128, false, IMAGE, true},
+        {"one column more", 129, 128, false, IMAGE, false},
+        {"one row more", 128, 129, false, IMAGE, false},
+        {"long and thin at the bound", 4096, 4, false, IMAGE, true},
+        {"long and thin, one column more", 4097, 4, false, IMAGE, false},
+        {"interlaced, half the bound", 128, 64, true, IMAGE, true},
+        {"interlaced, one row more", 128, 65, true, IMAGE, false},
+        {"icon at the bound", 512, 32, false, ICON, true},
+        {"icon, one row more", 512, 33, false, ICON, false},
+        {"made at the bound", 128, 128, false, MADE, true},
+        {"made, one column more", 129, 128, false, MADE, false},
+        {"made with sides whose product overflows", 0x10000, 0x10000, false, MADE, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(file_write("probe.png", PngBytes::make(c.w, c.h, c.interlaced)));
+        ASSERT_TRUE(file_write("probe.png", PngBytes::make(c.kind == MADE ? 1 : c.w, c.kind == MADE ? 1 : c.h,
+                                                           c.interlaced)));
         const int64_t alive = asset_images_bytes();
-        ALLEGRO_BITMAP* b = c.icon ? asset_icon_load("probe.png") : asset_bitmap_load("probe.png");
+        ALLEGRO_BITMAP* b = c.kind == ICON   ? asset_icon_load("probe.png")
+                            : c.kind == MADE ? asset_bitmap_create((int)c.w, (int)c.h)
+                                             : asset_bitmap_load("probe.png");
         EXPECT_EQ(b != nullptr, c.loads);
         if (b != nullptr) {
             const int w = al_get_bitmap_width(b), h = al_get_bitmap_height(b);
-            if (!c.icon) {
+            if (c.kind != ICON) {
                 EXPECT_EQ(w, (int)c.w);
                 EXPECT_EQ(h, (int)c.h);
-                EXPECT_EQ(pixel_of(b, w - 1, h - 1), (std::vector<int>{128, 128, 128, 255}));
             }
+            if (c.kind == IMAGE)
+                EXPECT_EQ(pixel_of(b, w - 1, h - 1), (std::vector<int>{128, 128, 128, 255}));
             EXPECT_EQ(asset_images_bytes(), alive + ASSET_PIXEL_BYTES * w * h);
         }
         asset_bitmap_destroy(b);
@@ -465,6 +482,12 @@ TEST_F(AssetFilesTest, LoadsPastTheTotalAreRefusedUntilAnImageIsDestroyed)
     EXPECT_EQ(asset_bitmap_load("small.png"), nullptr) << "one pixel past the total";
 
     asset_bitmap_destroy(large[1]);
+    // A bitmap made to draw into takes the share as a load would.
+    ALLEGRO_BITMAP* made = asset_bitmap_create(128, 128);
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(asset_bitmap_load("small.png"), nullptr);
+    EXPECT_EQ(asset_bitmap_create(1, 1), nullptr);
+    asset_bitmap_destroy(made);
     large[1] = asset_bitmap_load("large.png");
     EXPECT_NE(large[1], nullptr) << "the destroyed image's share came back";
     EXPECT_EQ(asset_bitmap_load("small.png"), nullptr);
@@ -480,6 +503,73 @@ TEST_F(AssetFilesTest, LoadsPastTheTotalAreRefusedUntilAnImageIsDestroyed)
     for (ALLEGRO_BITMAP* b : {large[0], large[1], icon, small})
         asset_bitmap_destroy(b);
     asset_image_budget_set(before);
+}
+
+// Fonts measured glyph by glyph at the game's size before any glyph is
+// drawn. A font is refused when one glyph is larger than a glyph page of
+// the largest size may hold, when its glyphs would fill more pages than
+// the bound, or when FreeType cannot lay them all out in time (a glyph of
+// copies of copies of itself keeps it busy for ever, or nests deeper than
+// the stack). Whatever the font's header claims, the glyphs decide. Each
+// answer comes within the time bound, and the memory the glyphs would
+// take is never taken. A font that loads draws its glyphs at the size
+// measured; the game's own two fonts load.
+TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
+{
+    const int SIZE = 25;
+    // At SIZE units to the em a unit is a pixel: a glyph of FONT_GLYPH_MAX_SIDE
+    // units is a glyph box of FONT_GLYPH_MAX_SIDE pixels.
+    const int SIDE = FONT_GLYPH_MAX_SIDE;
+    const int CELL = SIDE + FONT_GLYPH_MARGIN;
+    const int FILLING = (int)(FONT_PAGES_MAX_PIXELS / CELL / CELL); // glyphs of SIDE that fill the pages
+    const auto forged = [](TtfForgeSpec spec) { return ttf_forge(spec); };
+    const auto game_font = [](const char* name) {
+        std::ifstream in(DATA + "/fonts/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        int side; // the glyph box of 'A' once loaded, 0: not checked
+    };
+    const Case cases[] = {
+        {"the game's times.ttf", game_font("times.ttf"), true, 0},
+        {"the game's impact.ttf", game_font("impact.ttf"), true, 0},
+        {"glyphs at the largest side", forged({SIZE, 96, SIDE}), true, SIDE},
+        {"glyphs one pixel larger", forged({SIZE, 96, SIDE + 1}), false, 0},
+        {"2700 units to an em of 16: glyphs of 4219 pixels", forged({16, 96, 2700}), false, 0},
+        {"20000 units to an em of 16: larger than any glyph page", forged({16, 96, 20000}), false, 0},
+        {"a header that claims glyphs of one unit", forged({16, 96, 2700, true}), false, 0},
+        {"glyphs at the largest side filling the pages", forged({SIZE, FILLING, SIDE}), true, SIDE},
+        {"one glyph more", forged({SIZE, FILLING + 1, SIDE}), false, 0},
+        {"65535 small glyphs", forged({SIZE, 65535, 10}), true, 10},
+        {"65535 glyphs filling more than the pages", forged({SIZE, 65535, 13}), false, 0},
+        {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), false, 0},
+        {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        ASSERT_TRUE(file_write("probe.ttf", c.bytes));
+        ASSERT_TRUE(memory_peak_reset());
+        const int64_t resident = memory_of("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        ALLEGRO_FONT* font = nullptr;
+        test_returns_promptly(c.what, [&] { font = asset_font_load("probe.ttf", SIZE); });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(font != nullptr, c.loads);
+        EXPECT_LT(seconds, FONT_CHECK_MAX_SECONDS + 1.0);
+        EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
+        if (font != nullptr && c.side > 0) {
+            int x, y, w, h;
+            ASSERT_TRUE(al_get_glyph_dimensions(font, 'A', &x, &y, &w, &h));
+            EXPECT_EQ(w, c.side);
+            EXPECT_EQ(h, c.side);
+        }
+        if (font != nullptr)
+            al_destroy_font(font);
+    }
 }
 
 // Headers that claim more than the game's own bound: a small file with a

@@ -4,6 +4,10 @@
 
 #include <allegro5/allegro.h>
 
+#include <cstdint>
+
+#include "core/asset_files.h"
+
 #include "ui/button_input.h"
 
 struct ProgressBar;
@@ -33,3 +37,12 @@ int obstacle_kind_index(const char* name);
 // system refuses files without a name (O_TMPFILE): the new file is made under
 // a name of its own from the start. Returns the setting before.
 bool score_files_unnamed_refuse(bool refuse);
+
+// The decoded bytes of the loaded images still alive (and of the bitmaps
+// made by asset_bitmap_create).
+int64_t asset_images_bytes();
+
+// Puts other bounds in force and returns those that were. The game keeps
+// ASSET_IMAGE_MAX_BYTES and ASSET_IMAGES_MAX_BYTES; tests shrink them to
+// reach them with small pictures.
+ImageBudget asset_image_budget_set(ImageBudget budget);

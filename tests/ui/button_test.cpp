@@ -3,8 +3,12 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 
+#include <physfs.h>
+
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "button_test_support.h"
@@ -232,16 +236,55 @@ TEST_F(ButtonListTest, ImagesLoadAppendsInOrderAndLookupsFindTheFirst)
     EXPECT_EQ(button_image_find(head, "NOT_LOADED"), nullptr);
 }
 
-TEST_F(ButtonListTest, ImagesLoadStopsAtAMissingFileKeepingWhatCameBefore)
+// An image that cannot be loaded stops the loading: a missing file, or an
+// image larger than a button may be (refused from its header). The entries
+// before it stay, nothing after it is loaded. One at the largest size loads.
+TEST_F(ButtonListTest, ImagesLoadStopsAtAnImageThatCannotBeLoadedKeepingWhatCameBefore)
 {
-    BitmapEntry* tail = button_image_list_head()->prev;
-    const char* names[] = {"BEFORE_MISSING", "MISSING", "AFTER_MISSING"};
-    const char* files[] = {"button_n.png", "no_such_button.png", "button_n.png"};
-    EXPECT_EQ(button_images_load(names, files, 3), nullptr);
-    BitmapEntry* head = button_image_list_head();
-    EXPECT_EQ(tail->next, button_image_find(head, "BEFORE_MISSING"));
-    EXPECT_EQ(button_image_find(head, "MISSING"), nullptr);
-    EXPECT_EQ(button_image_find(head, "AFTER_MISSING"), nullptr);
+    const std::string dir = test_temp_dir("button-images");
+    ASSERT_FALSE(dir.empty());
+    ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 0), 0);
+    struct Case {
+        const char* what;
+        int w, h; // 0: no file
+        bool loads;
+    };
+    const Case cases[] = {
+        {"missing", 0, 0, false},
+        {"at the largest size", BUTTON_IMAGE_MAX_WIDTH, BUTTON_IMAGE_MAX_HEIGHT, true},
+        {"one column wider", BUTTON_IMAGE_MAX_WIDTH + 1, BUTTON_IMAGE_MAX_HEIGHT, false},
+        {"one row taller", BUTTON_IMAGE_MAX_WIDTH, BUTTON_IMAGE_MAX_HEIGHT + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = std::string("probe_") + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+        if (c.w > 0) {
+            ALLEGRO_BITMAP* bmp = two_tone_bitmap(c.w, c.h, al_map_rgb(255, 0, 0), al_map_rgb(0, 255, 0));
+            ALLEGRO_STATE state;
+            al_store_state(&state, ALLEGRO_STATE_NEW_FILE_INTERFACE);
+            al_set_standard_file_interface();
+            ASSERT_TRUE(al_save_bitmap((dir + "/" + file).c_str(), bmp));
+            al_restore_state(&state);
+            al_destroy_bitmap(bmp);
+        }
+        BitmapEntry* tail = button_image_list_head()->prev;
+        const char* names[] = {"BEFORE", "PROBE", "AFTER"};
+        const char* files[] = {"button_n.png", file.c_str(), "button_n.png"};
+        EXPECT_EQ(button_images_load(names, files, 3) != nullptr, c.loads);
+        BitmapEntry* added = tail->next;
+        ASSERT_STREQ(added->name, "BEFORE");
+        if (c.loads) {
+            ASSERT_STREQ(added->next->name, "PROBE");
+            EXPECT_EQ(added->next->width, (float)c.w);
+            EXPECT_EQ(added->next->height, (float)c.h);
+            EXPECT_STREQ(added->next->next->name, "AFTER");
+        } else {
+            EXPECT_EQ(added->next, button_image_list_head()) << "nothing after the image";
+        }
+    }
+    PHYSFS_unmount(dir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 TEST_F(ButtonListTest, ImageRingsOfEverySizeAreFreedWithoutTheirBitmaps)
@@ -277,10 +320,13 @@ protected:
         // is one, so that every test knows its size.
         if (button_canvas_get() == nullptr) {
             Button* first = rest("FIRST", 0, 0);
+            const int64_t images = asset_images_bytes();
             button_draw(first);
             ASSERT_NE(button_canvas_get(), nullptr);
             EXPECT_EQ(al_get_bitmap_width(button_canvas_get()), TEST_IMAGE_W);
             EXPECT_EQ(al_get_bitmap_height(button_canvas_get()), TEST_IMAGE_H);
+            EXPECT_EQ(asset_images_bytes(), images + ASSET_PIXEL_BYTES * TEST_IMAGE_W * TEST_IMAGE_H)
+                << "the canvas counts in the image budget";
             button_destroy(&first);
         }
         canvas_w = al_get_bitmap_width(button_canvas_get());
