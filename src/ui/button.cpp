@@ -195,6 +195,13 @@ ALLEGRO_BITMAP* button_canvas_get()
     return button_canvas;
 }
 
+// Declared in tests/support/test_only_hooks.h too.
+void button_canvas_drop()
+{
+    asset_bitmap_destroy(button_canvas);
+    button_canvas = nullptr;
+}
+
 void button_draw(Button* button)
 {
     ALLEGRO_DISPLAY* display = al_get_current_display();

@@ -30,6 +30,10 @@ bool button_press_latched(int* x, int* y);
 // process ends; null before.
 ALLEGRO_BITMAP* button_canvas_get();
 
+// Destroys the canvas (giving its share of the image budget back), so that
+// the next drawing makes it anew; the game keeps its canvas to the end.
+void button_canvas_drop();
+
 // Slot of a kind name in obstacle_counts, or -1 for a name that is no kind.
 int obstacle_kind_index(const char* name);
 

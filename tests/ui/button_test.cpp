@@ -320,13 +320,10 @@ protected:
         // is one, so that every test knows its size.
         if (button_canvas_get() == nullptr) {
             Button* first = rest("FIRST", 0, 0);
-            const int64_t images = asset_images_bytes();
             button_draw(first);
             ASSERT_NE(button_canvas_get(), nullptr);
             EXPECT_EQ(al_get_bitmap_width(button_canvas_get()), TEST_IMAGE_W);
             EXPECT_EQ(al_get_bitmap_height(button_canvas_get()), TEST_IMAGE_H);
-            EXPECT_EQ(asset_images_bytes(), images + ASSET_PIXEL_BYTES * TEST_IMAGE_W * TEST_IMAGE_H)
-                << "the canvas counts in the image budget";
             button_destroy(&first);
         }
         canvas_w = al_get_bitmap_width(button_canvas_get());
@@ -473,6 +470,32 @@ TEST_F(ButtonDrawTest, CanvasKeepsTheFirstSizeAndCutsOrPadsOtherImages)
     b->image = test_image();
     al_destroy_bitmap(big_bmp);
     al_destroy_bitmap(small_bmp);
+}
+
+// The canvas counts in the image budget as a loaded image does: made, it
+// holds its share; where the budget has no room for it, it is not made and
+// the button is left out of the drawing until there is room.
+TEST_F(ButtonDrawTest, CanvasCountsInTheImageBudget)
+{
+    button_canvas_drop();
+    const int64_t alive = asset_images_bytes();
+    const int64_t share = ASSET_PIXEL_BYTES * TEST_IMAGE_W * TEST_IMAGE_H;
+    Button* b = plain("BUDGET", 50, 50);
+
+    const ImageBudget before = asset_image_budget_set({ASSET_IMAGE_MAX_BYTES, alive + share - 1});
+    button_draw(b);
+    EXPECT_EQ(button_canvas_get(), nullptr);
+    EXPECT_EQ(asset_images_bytes(), alive);
+    EXPECT_EQ(pixel(52, 52), BLACK);
+
+    asset_image_budget_set({ASSET_IMAGE_MAX_BYTES, alive + share});
+    button_draw(b);
+    ASSERT_NE(button_canvas_get(), nullptr);
+    EXPECT_EQ(al_get_bitmap_width(button_canvas_get()), TEST_IMAGE_W);
+    EXPECT_EQ(al_get_bitmap_height(button_canvas_get()), TEST_IMAGE_H);
+    EXPECT_EQ(asset_images_bytes(), alive + share);
+    EXPECT_EQ(pixel(52, 52), RED);
+    asset_image_budget_set(before);
 }
 
 TEST_F(ButtonDrawTest, TranslucentTintLetsTheBackgroundThrough)
