@@ -350,17 +350,24 @@ static bool font_glyphs_fit(const FontBytes* bytes, int size)
     return widths * (tallest + FONT_GLYPH_MARGIN) <= FONT_PAGES_MAX_PIXELS;
 }
 
-// Seconds on the monotonic clock.
-static double clock_seconds()
+// Seconds on a clock: CLOCK_MONOTONIC, or a process's CPU clock.
+static double clock_seconds(clockid_t clock)
 {
     timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    if (clock_gettime(clock, &t) != 0)
+        return 0;
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-// font_glyphs_fit, run in a child process that answers with one byte
-// within FONT_CHECK_MAX_SECONDS: what FreeType meets there, however long or
-// deep, cannot stop or end the game.
+// How often the parent looks at the child's time while it waits.
+constexpr int FONT_CHECK_LOOK_MS = 20;
+
+// font_glyphs_fit, run in a child process that answers with one byte: what
+// FreeType meets there, however long or deep, cannot stop or end the game.
+// The child may work FONT_CHECK_MAX_SECONDS of its own time (so that a busy
+// machine does not refuse a good font) and is waited for
+// FONT_CHECK_MAX_WAIT_SECONDS at the most (so that one that gets no time at
+// all cannot hold the game); without an answer by then the font is refused.
 static bool font_glyphs_fit_apart(const FontBytes* bytes, int size)
 {
     int answer[2];
@@ -382,11 +389,13 @@ static bool font_glyphs_fit_apart(const FontBytes* bytes, int size)
     close(answer[1]);
     char fits = 0;
     bool answered = false;
-    if (child > 0) {
-        const double deadline = clock_seconds() + FONT_CHECK_MAX_SECONDS;
-        for (double left = FONT_CHECK_MAX_SECONDS; left > 0; left = deadline - clock_seconds()) {
+    clockid_t child_clock;
+    if (child > 0 && clock_getcpuclockid(child, &child_clock) == 0) {
+        const double give_up = clock_seconds(CLOCK_MONOTONIC) + FONT_CHECK_MAX_WAIT_SECONDS;
+        while (clock_seconds(child_clock) < FONT_CHECK_MAX_SECONDS &&
+               clock_seconds(CLOCK_MONOTONIC) < give_up) {
             pollfd p = {answer[0], POLLIN, 0};
-            const int ready = poll(&p, 1, (int)(left * 1000) + 1);
+            const int ready = poll(&p, 1, FONT_CHECK_LOOK_MS);
             if (ready > 0) {
                 answered = read(answer[0], &fits, 1) == 1;
                 break;
@@ -394,6 +403,8 @@ static bool font_glyphs_fit_apart(const FontBytes* bytes, int size)
             if (ready < 0 && errno != EINTR)
                 break;
         }
+    }
+    if (child > 0) {
         kill(child, SIGKILL);
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }

@@ -111,13 +111,16 @@ constexpr int FONT_GLYPH_MAX_SIDE = FONT_PAGE_MAX_SIDE / 16 - FONT_GLYPH_MARGIN;
 // MiB to the game (65535 glyphs of 12 pixels; 1024 of 124 add 82 MiB).
 constexpr int64_t FONT_PAGES_MAX_PIXELS = 4 * (int64_t)FONT_PAGE_MAX_SIDE * FONT_PAGE_MAX_SIDE;
 
-// The longest the glyphs of one font may take to be measured, in seconds.
-// The game's own fonts take 10 to 25 ms; a glyph made of copies of copies
-// of itself can keep FreeType busy for ever, or nest deeper than the stack
-// goes. The measuring runs in a process of its own: one that has not
-// answered in time, or ended without an answer, has measured a font that
-// cannot be loaded.
+// The longest the glyphs of one font may take to be measured, in seconds
+// of the measuring process's own time. The game's own fonts take 10 to 25
+// ms; a glyph made of copies of copies of itself can keep FreeType busy for
+// ever, or nest deeper than the stack goes. The measuring runs in a process
+// of its own: one that has not answered in time, or ended without an
+// answer, has measured a font that cannot be loaded. However busy the
+// machine, it is waited for FONT_CHECK_MAX_WAIT_SECONDS at the most, so
+// that a font ends the game within the ten seconds it may take.
 constexpr double FONT_CHECK_MAX_SECONDS = 2.0;
+constexpr double FONT_CHECK_MAX_WAIT_SECONDS = 4 * FONT_CHECK_MAX_SECONDS;
 
 // The TrueType font of name at size, or null as for an image, and when the
 // box of one of its glyphs at that size, as FreeType lays it out without
