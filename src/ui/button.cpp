@@ -157,7 +157,8 @@ void* button_spare_set(void* pointer)
 BitmapEntry* button_images_load(const char* const* names, const char* const* files, int count)
 {
     for (int i = 0; i < count; ++i) {
-        BitmapEntry* entry = bitmap_entry_create_within(names[i], files[i], BUTTON_IMAGE_MAX_WIDTH, BUTTON_IMAGE_MAX_HEIGHT);
+        BitmapEntry* entry =
+            bitmap_entry_create_within(names[i], files[i], BUTTON_IMAGE_MAX_WIDTH, BUTTON_IMAGE_MAX_HEIGHT);
         if (entry == nullptr)
             return nullptr;
         clist::append(&button_image_list, entry);
