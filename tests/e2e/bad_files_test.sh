@@ -2,9 +2,10 @@
 # Damaged and hostile files in the game's working directory: a FIFO where a
 # score file should be, a table file with a first entry of a megabyte, an
 # icon of 8000x8000 pixels, a FIFO for a font or a picture, a cursor wider
-# than any bitmap, pictures that would decode to gigabytes. The game keeps
-# answering, or ends as it does for a file it cannot load, promptly and
-# without taking much memory; a FIFO is never waited on nor touched.
+# than any bitmap, pictures that would decode to gigabytes, fonts whose
+# glyphs would, a button image of 8000x8000. The game keeps answering, or
+# ends as it does for a file it cannot load, promptly and without taking
+# much memory; a FIFO is never waited on nor touched.
 source "$E2E_LIB"
 
 # A PNG of one colour, $1 x $2 pixels, into file $3 (small on disk however
@@ -86,11 +87,15 @@ expect_closed_with_0 "large icon"
 echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 
 # A file that cannot be loaded ends the game: with its error box for the
-# cursor, the icon and the fonts, without one for the play world's pictures,
-# and with a line on stderr that says why either way.
+# cursor, the icon and the fonts, without one for the play world's pictures
+# and the button image, and with a line on stderr that says why either way.
 # It ends promptly (the picture of 16000x16000 alone took 20 s to decode),
 # and a picture that would decode to gigabytes is refused from its header:
-# the game's memory stays far below that (it runs in about 100 MiB).
+# the game's memory stays far below that (it runs in about 100 MiB). A font
+# is refused from its glyphs (one whose glyphs were 4219 pixels took 5 GiB
+# and no frame for 25 s; one larger than any glyph page drew none at all),
+# and a button image larger than a button from its header (the menu ran at
+# two frames a second with one of 8000x8000).
 PROMPT=60
 HUGE="$WORK/huge.png"
 png_solid 16000 16000 "$HUGE"
@@ -105,6 +110,9 @@ while IFS='|' read -r what file make heading; do
     claim) png_solid 16384 16384 "$WORK/data/$file" header ;;
     over) png_solid 8000 8001 "$WORK/data/$file" ;;
     empty) : >"$WORK/data/$file" ;;
+    glyphs) "$TTF_FORGE" "$WORK/data/$file" 16 96 2700 ;;
+    pages) "$TTF_FORGE" "$WORK/data/$file" 16 96 20000 ;;
+    button) png_solid 8000 8000 "$WORK/data/$file" ;;
   esac
   game_start
   memory_watch
@@ -132,6 +140,9 @@ an empty play-world picture|images/cloud.png|empty|
 a cursor of 16000x16000|images/cursor_darkgrey.png|huge|Cursor Error:
 a cursor whose header claims 16384x16384|images/cursor_darkgrey.png|claim|Cursor Error:
 an icon one row past the largest image, 8000x8001|images/kestovardisplayicon.png|over|Icon Error:
+a font of 4.5 KB whose glyphs are 4219 pixels (2700 units to an em of 16)|fonts/times.ttf|glyphs|Font Error:
+a font whose glyphs are larger than any glyph page (20000 units to an em of 16)|fonts/impact.ttf|pages|Font Error:
+a button image of 8000x8000|buttons/button_n.png|button|
 EOF
 
 echo "PASS"

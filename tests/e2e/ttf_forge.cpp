@@ -1,0 +1,29 @@
+// Writes a TrueType font made by ttf_forge (tests/support/ttf_forge.h), for
+// the end-to-end tests of hostile fonts:
+//
+//   ttf_forge <out> <units per em> <glyphs> <square> [header lies 0|1] [fan out]
+//
+// Every glyph a square of <square> units (see TtfForgeSpec for the rest).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "support/ttf_forge.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s <out> <units per em> <glyphs> <square> [header lies] [fan out]\n", argv[0]);
+        return 2;
+    }
+    TtfForgeSpec spec;
+    spec.units_per_em = std::atoi(argv[2]);
+    spec.glyphs = std::atoi(argv[3]);
+    spec.square = std::atoi(argv[4]);
+    spec.header_lies = argc > 5 && std::atoi(argv[5]) != 0;
+    spec.fan_out = argc > 6 ? std::atoi(argv[6]) : 0;
+    std::ofstream out(argv[1], std::ios::binary);
+    out << ttf_forge(spec);
+    out.close();
+    return out ? 0 : 1;
+}
