@@ -21,6 +21,10 @@ BOX=""
 # as measured here (the shell that waits for the game wakes late too) has
 # reached 0.8 s.
 BOUND=3
+# A game held at its loading screen goes on under strace, which stops every
+# thread of it at each of its system calls: on a busy machine that alone has
+# stretched its end to 6 s. Its bound is the hang's less a margin.
+HELD_BOUND=15
 HANG=30
 
 now() { date +%s.%N; }
@@ -138,17 +142,20 @@ game_ended() {
     fail "stderr after $what is not the lines: ${BEFORE[*]} $line; it is: $(head -c 600 "$WORK/stderr.log")"
 }
 
-# Whether $1 seconds are within the bound, failing with the end $2 if not.
+# Whether $1 seconds are within the bound, failing with the end $2 if not;
+# $3 is "held" for a game held at its loading screen.
 within_bound() {
-  awk -v t="$1" -v b="$BOUND" 'BEGIN { exit !(t <= b) }' ||
-    fail "the game ended ${1} s after $2, more than $BOUND s"
+  local bound=$BOUND
+  [ "${3:-}" != held ] || bound=$HELD_BOUND
+  awk -v t="$1" -v b="$bound" 'BEGIN { exit !(t <= b) }' ||
+    fail "the game ended ${1} s after $2, more than $bound s"
 }
 
 # Ends the X server under the game now on screen $1 and judges how the game
 # ends; TIMES collects how long it took.
 TIMES=()
 display_lost() {
-  local screen=$1 sent gone took since
+  local screen=$1 sent gone took since held=${HELD_PID:+held}
   [ -s "$WORK/exit_code" ] && fail "the game ended on the $screen screen before its X server did"
   # The game often ends before the X server has finished its own end: the
   # time from the signal to the server is shown beside the one judged.
@@ -161,7 +168,7 @@ display_lost() {
   since=$(seconds_to_exit "$sent")
   echo "   ended ${took} s after the end of its X server, ${since} s after the signal to it"
   TIMES+=("$screen $took/$since")
-  within_bound "$took" "its X server on the $screen screen"
+  within_bound "$took" "its X server on the $screen screen" "$held"
 }
 
 # Destroys the game's window from outside (xdotool windowclose, as another
@@ -170,7 +177,7 @@ display_lost() {
 # screen goes on once the window has gone; the error box keeps the game
 # until its OK, and then the game's exit routine makes the request.
 window_destroyed() {
-  local screen=$1 from after="the window was destroyed" took
+  local screen=$1 from after="the window was destroyed" took held=${HELD_PID:+held}
   [ -s "$WORK/exit_code" ] && fail "the game ended on the $screen screen before its window was destroyed"
   xdotool windowclose "$WIN" || fail "the window of the $screen screen could not be destroyed"
   from=$(now)
@@ -184,7 +191,7 @@ window_destroyed() {
   took=$(seconds_to_exit "$from")
   echo "   ended ${took} s after $after: $(tail -n 1 "$WORK/stderr.log")"
   TIMES+=("$screen-destroyed $took")
-  within_bound "$took" "$after on the $screen screen"
+  within_bound "$took" "$after on the $screen screen" "$held"
 }
 
 # Each case: the end and the screen it comes on. A destroyed window leaves
