@@ -362,17 +362,28 @@ static double clock_seconds(clockid_t clock)
 // How often the parent looks at the child's time while it waits.
 constexpr int FONT_CHECK_LOOK_MS = 20;
 
+// What a measuring child made of a font.
+enum FontCheck {
+    FONT_CHECK_FITS,
+    FONT_CHECK_REFUSED,   // too large, too costly, or it broke the measuring
+    FONT_CHECK_UNDECIDED, // the child got nowhere: starved, or stuck at its start
+};
+
 // font_glyphs_fit, run in a child process that answers with one byte: what
 // FreeType meets there, however long or deep, cannot stop or end the game.
 // The child may work FONT_CHECK_MAX_SECONDS of its own time (so that a busy
 // machine does not refuse a good font) and is waited for
 // FONT_CHECK_MAX_WAIT_SECONDS at the most (so that one that gets no time at
-// all cannot hold the game); without an answer by then the font is refused.
-static bool font_glyphs_fit_apart(const FontBytes* bytes, int size)
+// all cannot hold the game). A child that answers no, uses up its time, or
+// ends without an answer (a glyph nested past its stack) refuses the font.
+// One still there at the end of the wait that has worked less than
+// FONT_CHECK_STUCK_SECONDS has measured nothing: a child of a process with
+// threads can start stuck on a lock that another thread held at the fork.
+static FontCheck font_glyphs_fit_apart(const FontBytes* bytes, int size)
 {
     int answer[2];
     if (pipe2(answer, O_CLOEXEC) != 0)
-        return false;
+        return FONT_CHECK_REFUSED;
     const pid_t child = fork();
     if (child == 0) {
         close(answer[0]);
@@ -387,17 +398,26 @@ static bool font_glyphs_fit_apart(const FontBytes* bytes, int size)
         _exit(write(answer[1], &fits, 1) == 1 ? 0 : 1);
     }
     close(answer[1]);
-    char fits = 0;
-    bool answered = false;
+    FontCheck check = FONT_CHECK_REFUSED;
     clockid_t child_clock;
     if (child > 0 && clock_getcpuclockid(child, &child_clock) == 0) {
         const double give_up = clock_seconds(CLOCK_MONOTONIC) + FONT_CHECK_MAX_WAIT_SECONDS;
-        while (clock_seconds(child_clock) < FONT_CHECK_MAX_SECONDS &&
-               clock_seconds(CLOCK_MONOTONIC) < give_up) {
+        double worked = 0;
+        for (;;) {
+            worked = clock_seconds(child_clock);
+            if (worked >= FONT_CHECK_MAX_SECONDS)
+                break;
+            if (clock_seconds(CLOCK_MONOTONIC) >= give_up) {
+                if (worked < FONT_CHECK_STUCK_SECONDS)
+                    check = FONT_CHECK_UNDECIDED;
+                break;
+            }
             pollfd p = {answer[0], POLLIN, 0};
             const int ready = poll(&p, 1, FONT_CHECK_LOOK_MS);
             if (ready > 0) {
-                answered = read(answer[0], &fits, 1) == 1;
+                char fits = 0;
+                if (read(answer[0], &fits, 1) == 1 && fits == 1)
+                    check = FONT_CHECK_FITS;
                 break;
             }
             if (ready < 0 && errno != EINTR)
@@ -410,7 +430,16 @@ static bool font_glyphs_fit_apart(const FontBytes* bytes, int size)
         }
     }
     close(answer[0]);
-    return answered && fits == 1;
+    return check;
+}
+
+// Whether the font's glyphs fit, measured anew when a child got nowhere.
+static bool font_glyphs_fit_measured(const FontBytes* bytes, int size)
+{
+    FontCheck check = FONT_CHECK_UNDECIDED;
+    for (int i = 0; i < FONT_CHECK_TRIES && check == FONT_CHECK_UNDECIDED; ++i)
+        check = font_glyphs_fit_apart(bytes, size);
+    return check == FONT_CHECK_FITS;
 }
 
 ALLEGRO_FONT* asset_font_load(const char* name, int size)
@@ -420,7 +449,7 @@ ALLEGRO_FONT* asset_font_load(const char* name, int size)
     FontBytes* bytes = font_bytes_read_file(name);
     if (bytes == nullptr)
         return nullptr;
-    if (!font_glyphs_fit_apart(bytes, size)) {
+    if (!font_glyphs_fit_measured(bytes, size)) {
         font_bytes_free(bytes);
         return nullptr;
     }

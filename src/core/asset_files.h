@@ -118,9 +118,16 @@ constexpr int64_t FONT_PAGES_MAX_PIXELS = 4 * (int64_t)FONT_PAGE_MAX_SIDE * FONT
 // of its own: one that has not answered in time, or ended without an
 // answer, has measured a font that cannot be loaded. However busy the
 // machine, it is waited for FONT_CHECK_MAX_WAIT_SECONDS at the most, so
-// that a font ends the game within the ten seconds it may take.
+// that a font ends the game within the ten seconds it may take (twice that
+// only on a machine so starved that the measuring never gets going).
 constexpr double FONT_CHECK_MAX_SECONDS = 2.0;
 constexpr double FONT_CHECK_MAX_WAIT_SECONDS = 4 * FONT_CHECK_MAX_SECONDS;
+// A measuring process that has worked less than this by the end of its wait
+// has not measured the font but got stuck or starved before it began (the
+// game's fonts take a few times less than this): the font is measured again
+// by a new one, FONT_CHECK_TRIES times in all, before it is refused.
+constexpr double FONT_CHECK_STUCK_SECONDS = FONT_CHECK_MAX_SECONDS / 20;
+constexpr int FONT_CHECK_TRIES = 2;
 
 // The TrueType font of name at size, or null as for an image, and when the
 // box of one of its glyphs at that size, as FreeType lays it out without

@@ -559,7 +559,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         test_returns_promptly(c.what, [&] { font = asset_font_load("probe.ttf", SIZE); });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(font != nullptr, c.loads);
-        EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
+        EXPECT_LT(seconds, FONT_CHECK_TRIES * FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
         EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
             int x, y, w, h;
