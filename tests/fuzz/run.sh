@@ -23,10 +23,16 @@ export ASAN_OPTIONS=detect_leaks=1:leak_check_at_exit=0
 export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
 
+# An input that takes longer than this is a hang. The slowest seed takes
+# under 2 s on an idle machine; on two busy cores, beside the sanitizer
+# tests, the software renderer's threads starve and a seed of long waits and
+# redraws once took more than 30 s.
+INPUT_TIMEOUT=120
+
 # Runs one target; its output lands in <work>/log.
 fuzz_one() {
   local target=$1 work=$2
-  "$here/../support/own_x.sh" "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 \
+  "$here/../support/own_x.sh" "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout="$INPUT_TIMEOUT" \
     -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1
 }
 
