@@ -92,29 +92,29 @@ static bool png_header_read(ALLEGRO_FILE* file, PngHeader* header)
     return true;
 }
 
-// Whether an image of bytes, decoded, is within the bound of one image and
-// fits beside the images alive.
-static bool image_bytes_fit(int64_t bytes)
+// Whether an image of w x h, decoded (copies times over while it loads), is
+// within the bound of one image and fits beside the images alive. Each side
+// is held to the bound alone first, so that the product cannot overflow.
+static bool image_size_fits(int64_t w, int64_t h, int copies)
 {
+    const int64_t most_pixels = budget.image_bytes / ASSET_PIXEL_BYTES;
+    if (w > most_pixels || h > most_pixels)
+        return false;
+    const int64_t bytes = ASSET_PIXEL_BYTES * w * h * copies;
     return bytes <= budget.image_bytes && bytes <= budget.total_bytes - loaded_bytes;
 }
 
 // Whether the current display can hold the picture as one bitmap (a larger
 // one would be decoded into memory instead), and its decoding keeps within
-// the budget.
+// the budget: an interlaced picture is decoded whole into one more buffer
+// of its size before it is copied.
 static bool png_header_fits(const PngHeader& header)
 {
     ALLEGRO_DISPLAY* display = al_get_current_display();
     int largest = display != nullptr ? al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE) : 0;
     if (largest > 0 && (header.width > (uint32_t)largest || header.height > (uint32_t)largest))
         return false;
-    // Each side alone within the bound first, so that the product cannot
-    // overflow.
-    const int64_t most_pixels = budget.image_bytes / ASSET_PIXEL_BYTES;
-    if (header.width > most_pixels || header.height > most_pixels)
-        return false;
-    const int64_t bytes = ASSET_PIXEL_BYTES * header.width * header.height;
-    return image_bytes_fit(bytes * (header.interlaced ? 2 : 1)) && image_bytes_fit(bytes);
+    return image_size_fits(header.width, header.height, header.interlaced ? 2 : 1);
 }
 
 // Counts bitmap in the budget until asset_bitmap_destroy; destroys it and
@@ -153,8 +153,7 @@ static ALLEGRO_BITMAP* bitmap_load_within(const char* name, int max_w, int max_h
 
 ALLEGRO_BITMAP* asset_bitmap_create(int w, int h)
 {
-    if (w <= 0 || h <= 0 || w > budget.image_bytes / ASSET_PIXEL_BYTES / h ||
-        !image_bytes_fit(ASSET_PIXEL_BYTES * w * h))
+    if (w <= 0 || h <= 0 || !image_size_fits(w, h, 1))
         return nullptr;
     return loaded_image_add(al_create_bitmap(w, h));
 }

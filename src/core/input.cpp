@@ -87,10 +87,9 @@ static int placed_x = 0;
 static int placed_y = 0;
 static double still_since = 0;
 // Updates counted by mouse_clear_edges, and the one in which the window
-// system was last asked; not asked at all since the display change.
+// system was last asked (the one before the display change's: none since).
 static unsigned update_count = 0;
 static unsigned asked_in_update = 0;
-static bool asked = false;
 
 void mouse_on_axes(const ALLEGRO_EVENT* event)
 {
@@ -134,7 +133,7 @@ void mouse_pointer_resync()
     stale_x = state.x;
     stale_y = state.y;
     desktop_known = false;
-    asked = false;
+    asked_in_update = update_count - 1;
     ALLEGRO_DISPLAY* display = al_get_current_display();
     if (display != nullptr)
         al_get_window_position(display, &placed_x, &placed_y);
@@ -156,9 +155,8 @@ static void pointer_desktop_follow(ALLEGRO_DISPLAY* display)
         still_since = now;
     }
     const bool settled = desktop_known && now - still_since >= POINTER_SETTLE_SECONDS;
-    if (asked && (settled || asked_in_update == update_count))
+    if (settled || asked_in_update == update_count)
         return;
-    asked = true;
     asked_in_update = update_count;
     if (!al_get_mouse_cursor_position(&x, &y))
         return;
