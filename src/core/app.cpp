@@ -75,11 +75,32 @@ void app_libraries_start(const char* program_path)
     PHYSFS_init(program_path);
 }
 
+// The text font and the button font, and the size both are drawn at.
+static const char* const GAME_FONTS[2] = {"times.ttf", "impact.ttf"};
+static const int GAME_FONT_SIZE = 25;
+
+// A font of the game, or null after a line that says why it was refused
+// (none for a font that was not measured because an earlier one ended the
+// measuring: that one's line says why).
+static ALLEGRO_FONT* app_font_load(const char* name)
+{
+    ALLEGRO_FONT* font = asset_font_load(name, GAME_FONT_SIZE);
+    if (font == nullptr && asset_font_refusal().verdict != FONT_NOT_MEASURED)
+        std::fprintf(stderr, "kestovar: could not load %s\n", asset_font_refusal_text());
+    return font;
+}
+
 bool app_init()
 {
     App* a = app;
     al_set_new_display_flags(ALLEGRO_OPENGL | ALLEGRO_RESIZABLE);
     al_set_new_display_refresh_rate(60);
+    // The fonts are measured while the window is made: the search path is
+    // set first, and the verdicts are taken at the font step.
+    PHYSFS_mount("images", nullptr, 1);
+    PHYSFS_mount("fonts", nullptr, 1);
+    PHYSFS_mount("buttons", nullptr, 1);
+    asset_fonts_measure_start(GAME_FONTS, 2, GAME_FONT_SIZE);
     a->display = al_create_display(LOGICAL_WIDTH, LOGICAL_HEIGHT);
     if (a->display == nullptr)
         return app_fail("Display Error:", "Failed to create window!");
@@ -90,9 +111,6 @@ bool app_init()
     blender_set(opaque_white());
 
     al_set_physfs_file_interface();
-    PHYSFS_mount("images", nullptr, 1);
-    PHYSFS_mount("fonts", nullptr, 1);
-    PHYSFS_mount("buttons", nullptr, 1);
 
     al_hide_mouse_cursor(a->display);
 
@@ -107,8 +125,8 @@ bool app_init()
         return app_fail("Icon Error:", "Failed to locate icon!");
     al_set_display_icon(a->display, a->icon);
 
-    a->text_font = asset_font_load("times.ttf", 25);
-    a->button_font = asset_font_load("impact.ttf", 25);
+    a->text_font = app_font_load(GAME_FONTS[0]);
+    a->button_font = app_font_load(GAME_FONTS[1]);
     if (a->text_font == nullptr || a->button_font == nullptr)
         return app_fail("Font Error:", "Failed to load font!");
 

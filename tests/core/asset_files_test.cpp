@@ -506,22 +506,35 @@ TEST_F(AssetFilesTest, LoadsPastTheTotalAreRefusedUntilAnImageIsDestroyed)
 }
 
 // Fonts measured glyph by glyph at the game's size before any glyph is
-// drawn. A font is refused when one glyph is larger than a glyph page of
-// the largest size may hold, when its glyphs would fill more pages than
-// the bound, or when FreeType cannot lay them all out in time (a glyph of
-// copies of copies of itself keeps it busy for ever, or nests deeper than
-// the stack). Whatever the font's header claims, the glyphs decide. Each
-// answer comes within the time bound, and the memory the glyphs would
-// take is never taken. A font that loads draws its glyphs at the size
-// measured; the game's own two fonts load.
+// drawn, in a measuring program of the game's own. A font is refused when
+// one glyph is larger than a glyph page of the largest size may hold, when
+// its glyphs could fill more pages than the bound in some order of drawing,
+// or when FreeType cannot lay them all out in time (a glyph of copies of
+// copies of itself keeps it busy for ever, or nests deeper than the stack),
+// and the refusal says which. Whatever the font's header claims, the
+// glyphs decide. Each answer comes within the time bound, and the memory
+// the glyphs would take is never taken. A font that loads draws its glyphs
+// at the size measured; the game's own two fonts load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
 {
     const int SIZE = 25;
     // At SIZE units to the em a unit is a pixel: a glyph of FONT_GLYPH_MAX_SIDE
     // units is a glyph box of FONT_GLYPH_MAX_SIDE pixels.
     const int SIDE = FONT_GLYPH_MAX_SIDE;
-    const int CELL = SIDE + FONT_GLYPH_MARGIN;
-    const int FILLING = (int)(FONT_PAGES_MAX_PIXELS / CELL / CELL); // glyphs of SIDE that fill the pages
+    // The most glyphs of n x n pixels whose pages stay within the bound.
+    const auto filling = [](int n) {
+        FontPages pages = {0, 0, 0, 0};
+        int glyphs = 0;
+        for (;; ++glyphs) {
+            FontPages more = pages;
+            font_pages_add(&more, n, n);
+            if (font_pages_bound(&more) > FONT_PAGES_MAX_PIXELS)
+                return glyphs;
+            pages = more;
+        }
+    };
+    const int FILLING = filling(SIDE);
+    const int SMALL = 10;
     const auto forged = [](TtfForgeSpec spec) { return ttf_forge(spec); };
     const auto game_font = [](const char* name) {
         std::ifstream in(DATA + "/fonts/" + name, std::ios::binary);
@@ -530,23 +543,25 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     struct Case {
         const char* what;
         std::string bytes;
-        bool loads;
+        FontVerdict verdict;
         int side; // the glyph box of 'A' once loaded, 0: not checked
     };
     const Case cases[] = {
-        {"the game's times.ttf", game_font("times.ttf"), true, 0},
-        {"the game's impact.ttf", game_font("impact.ttf"), true, 0},
-        {"glyphs at the largest side", forged({SIZE, 96, SIDE}), true, SIDE},
-        {"glyphs one pixel larger", forged({SIZE, 96, SIDE + 1}), false, 0},
-        {"2700 units to an em of 16: glyphs of 4219 pixels", forged({16, 96, 2700}), false, 0},
-        {"20000 units to an em of 16: larger than any glyph page", forged({16, 96, 20000}), false, 0},
-        {"a header that claims glyphs of one unit", forged({16, 96, 2700, true}), false, 0},
-        {"glyphs at the largest side filling the pages", forged({SIZE, FILLING, SIDE}), true, SIDE},
-        {"one glyph more", forged({SIZE, FILLING + 1, SIDE}), false, 0},
-        {"65535 small glyphs", forged({SIZE, 65535, 10}), true, 10},
-        {"65535 glyphs filling more than the pages", forged({SIZE, 65535, 13}), false, 0},
-        {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), false, 0},
-        {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), false, 0},
+        {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, 0},
+        {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, 0},
+        {"glyphs at the largest side", forged({SIZE, 96, SIDE}), FONT_FITS, SIDE},
+        {"glyphs one pixel larger", forged({SIZE, 96, SIDE + 1}), FONT_GLYPH_TOO_LARGE, 0},
+        {"2700 units to an em of 16: glyphs of 4219 pixels", forged({16, 96, 2700}), FONT_GLYPH_TOO_LARGE, 0},
+        {"20000 units to an em of 16: larger than any glyph page", forged({16, 96, 20000}), FONT_GLYPH_TOO_LARGE, 0},
+        {"a header that claims glyphs of one unit", forged({16, 96, 2700, true}), FONT_GLYPH_TOO_LARGE, 0},
+        {"glyphs at the largest side filling the pages", forged({SIZE, FILLING, SIDE}), FONT_FITS, SIDE},
+        {"one glyph more", forged({SIZE, FILLING + 1, SIDE}), FONT_PAGES_TOO_MANY, 0},
+        {"small glyphs filling the pages", forged({SIZE, filling(SMALL), SMALL}), FONT_FITS, SMALL},
+        {"65535 glyphs filling more than the pages", forged({SIZE, 65535, 13}), FONT_PAGES_TOO_MANY, 0},
+        {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, 0},
+        {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0},
+        {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, 0},
+        {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -558,8 +573,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         ALLEGRO_FONT* font = nullptr;
         test_returns_promptly(c.what, [&] { font = asset_font_load("probe.ttf", SIZE); });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_EQ(font != nullptr, c.loads);
-        EXPECT_LT(seconds, FONT_CHECK_TRIES * FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
+        EXPECT_EQ(font != nullptr, c.verdict == FONT_FITS);
+        if (c.verdict != FONT_FITS)
+            EXPECT_EQ(asset_font_refusal().verdict, c.verdict) << asset_font_refusal_text();
+        EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
         EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
             int x, y, w, h;

@@ -99,7 +99,7 @@ echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 PROMPT=60
 HUGE="$WORK/huge.png"
 png_solid 16000 16000 "$HUGE"
-while IFS='|' read -r what file make heading; do
+while IFS='|' read -r what file make heading why; do
   echo "-- $what: $file"
   rm -rf "$WORK/data"
   data_copy "$file"
@@ -112,6 +112,7 @@ while IFS='|' read -r what file make heading; do
     empty) : >"$WORK/data/$file" ;;
     glyphs) "$TTF_FORGE" "$WORK/data/$file" 16 96 2700 ;;
     pages) "$TTF_FORGE" "$WORK/data/$file" 16 96 20000 ;;
+    copies) "$TTF_FORGE" "$WORK/data/$file" 25 64 124 0 2 ;;
     button) png_solid 8000 8000 "$WORK/data/$file" ;;
   esac
   game_start
@@ -124,15 +125,20 @@ while IFS='|' read -r what file make heading; do
   fi
   code=$(game_wait_exit "$PROMPT")
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
-  # Its line says why: the box's, or the file's where there is no box.
-  if [ -n "$heading" ]; then line=$(box_line "$heading"); else line="kestovar: could not load $file"; fi
-  stderr_is "$line" || fail "$what: stderr is not the one line \"$line\""
+  # Its line says why: the box's, or the file's where there is no box; a
+  # font's line, which names the file and why, comes before the box's.
+  if [ "$heading" = "Font Error:" ]; then
+    font_refused_lines "$file" "$why" || fail "$what: stderr is not \"$file: $why\" and the box's line"
+  else
+    if [ -n "$heading" ]; then line=$(box_line "$heading"); else line="kestovar: could not load $file"; fi
+    stderr_is "$line" || fail "$what: stderr is not the one line \"$line\""
+  fi
   [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
   peak=$(memory_peak)
   echo "   peak memory $((peak / 1024)) MiB"
   [ "$peak" -lt $((600 * 1024)) ] || fail "$what: the game's memory peaked at $((peak / 1024)) MiB"
 done <<'EOF'
-a FIFO as a font|fonts/times.ttf|fifo|Font Error:
+a FIFO as a font|fonts/times.ttf|fifo|Font Error:|not a regular file*
 a FIFO as a play-world picture|images/ground_block.png|fifo|
 a cursor wider than any bitmap|images/cursor_darkgrey.png|wide|Cursor Error:
 a play-world picture of 16000x16000|images/cloud.png|huge|
@@ -140,9 +146,40 @@ an empty play-world picture|images/cloud.png|empty|
 a cursor of 16000x16000|images/cursor_darkgrey.png|huge|Cursor Error:
 a cursor whose header claims 16384x16384|images/cursor_darkgrey.png|claim|Cursor Error:
 an icon one row past the largest image, 8000x8001|images/kestovardisplayicon.png|over|Icon Error:
-a font of 4.5 KB whose glyphs are 4219 pixels (2700 units to an em of 16)|fonts/times.ttf|glyphs|Font Error:
-a font whose glyphs are larger than any glyph page (20000 units to an em of 16)|fonts/impact.ttf|pages|Font Error:
+a font of 4.5 KB whose glyphs are 4219 pixels (2700 units to an em of 16)|fonts/times.ttf|glyphs|Font Error:|a glyph of 4219x4219 pixels, larger than 124x124
+a font whose glyphs are larger than any glyph page (20000 units to an em of 16)|fonts/impact.ttf|pages|Font Error:|a glyph of 31250x31250 pixels, larger than 124x124
+a font of glyphs made of copies of copies, which FreeType never finishes|fonts/times.ttf|copies|Font Error:|its glyphs could not be measured within 2 s
 a button image of 8000x8000|buttons/button_n.png|button|
 EOF
+
+# The game ended while its measuring program works on a font that keeps
+# FreeType busy: killed, or its X server gone. The program ends with it.
+echo "-- the game killed, or its display lost, while a font is measured: its measuring program is gone 1 s later"
+for end in killed display_lost; do
+  rm -rf "$WORK/data"
+  data_copy fonts/times.ttf
+  "$TTF_FORGE" "$WORK/data/fonts/times.ttf" 25 64 124 0 2
+  game_start
+  game_window 60
+  measurer=$(pgrep -P "$GAME_PID" | head -n 1)
+  [ -n "$measurer" ] || fail "no measuring program under the game"
+  case $end in
+    killed) kill -9 "$GAME_PID" ;;
+    display_lost) xvfb_stop ;;
+  esac
+  code=$(game_wait_exit 30)
+  [ "$end" = killed ] || [ "$code" = 1 ] || fail "the game that lost its display gave exit code $code"
+  ended=$(cat "$WORK/exit_time")
+  while kill -0 "$measurer" 2>/dev/null && [ "$(ps -o stat= -p "$measurer" | cut -c 1)" != Z ]; do
+    awk -v a="$ended" -v b="$(date +%s.%N)" 'BEGIN { exit !(b - a > 1) }' &&
+      fail "the measuring program $measurer was still there 1 s after the game ($end) ended"
+    sleep 0.02
+  done
+  echo "   $end: the measuring program was gone within 1 s"
+  if [ "$end" = display_lost ]; then
+    XVFB_LOG="$SHOTS/xvfb-after.log"
+    xvfb_start || fail "no X server after the display's end"
+  fi
+done
 
 echo "PASS"

@@ -34,7 +34,13 @@ while IFS='|' read -r file heading; do
   error_box_ok "$box"
   code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "exit code $code without $file"
-  stderr_is "$(box_line "$heading")" || fail "without $file stderr is not the box's line"
+  if [ "$heading" = "Font Error:" ]; then
+    # No folder of the search path holds it: it is named as it was looked up.
+    font_refused_lines "$(basename "$file")" "not a regular file*" ||
+      fail "without $file stderr is not the font's line and the box's"
+  else
+    stderr_is "$(box_line "$heading")" || fail "without $file stderr is not the box's line"
+  fi
 done <<'LIST'
 images/cursor_darkgrey.png|Cursor Error:
 images/kestovardisplayicon.png|Icon Error:
@@ -51,7 +57,8 @@ box=$(window_wait "Error!") || fail "no error box for a broken font"
 error_box_ok "$box"
 code=$(game_wait_exit)
 [ "$code" = 1 ] || fail "exit code $code for a broken font"
-stderr_is "$(box_line "Font Error:")" || fail "for a broken font stderr is not the box's line"
+font_refused_lines fonts/impact.ttf "not a TrueType or OpenType font" ||
+  fail "for a broken font stderr is not the font's line and the box's"
 
 echo "-- a failed scene or main-menu set-up ends the game with 1, no box, and a line naming the file"
 for file in images/spikes.png buttons/button_n.png; do

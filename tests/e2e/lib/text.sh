@@ -32,6 +32,18 @@ box_line() {
   echo "kestovar: Error! $1 $(box_text "$1")"
 }
 
+# Whether stderr holds the two lines of a refused font: the font's own,
+# naming file $1 (as the search path found it) and why (glob $2), then the
+# font box's.
+font_refused_lines() {
+  local log="$WORK/stderr.log"
+  SEEN="the game's stderr: $(head -c 600 "$log")"
+  [ "$(wc -l <"$log")" = 2 ] || return 1
+  # shellcheck disable=SC2053 # $2 is a pattern
+  [[ "$(head -n 1 "$log")" == "kestovar: could not load $1: "$2 ]] &&
+    [ "$(tail -n 1 "$log")" = "$(box_line "Font Error:")" ]
+}
+
 # Clicks the OK of an error box: its button spans the bottom of the box.
 error_box_ok() {
   local win=$1 w h

@@ -1,0 +1,100 @@
+#include "core/font_glyphs.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+
+int font_page_side(int64_t w, int64_t h)
+{
+    const int64_t cell = std::max(font_cell_side(w), font_cell_side(h));
+    int64_t side = FONT_PAGE_MIN_SIDE;
+    while (side < FONT_PAGE_GLYPHS_ACROSS * cell && side < FONT_PAGE_LIMIT_SIDE)
+        side *= 2;
+    return (int)side;
+}
+
+void font_pages_add(FontPages* pages, int64_t w, int64_t h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    pages->widths += font_cell_side(w);
+    pages->widest = std::max(pages->widest, font_cell_side(w));
+    pages->tallest = std::max(pages->tallest, font_cell_side(h));
+    pages->largest_page = std::max(pages->largest_page, font_page_side(w, h));
+}
+
+int64_t font_pages_bound(const FontPages* pages)
+{
+    if (pages->widths == 0)
+        return 0;
+    const int64_t last = (int64_t)pages->largest_page * pages->largest_page;
+    // Cells wider or taller than half the smallest page: a page may hold
+    // just one of them.
+    const int64_t side = FONT_PAGE_MIN_SIDE;
+    if (2 * pages->widest > side || 2 * pages->tallest > side)
+        return pages->widths / pages->widest * last + last;
+    const int64_t full = pages->tallest * pages->widths * side * side;
+    const int64_t room = (side - pages->widest) * (side - pages->tallest);
+    return (full + room - 1) / room + last;
+}
+
+// The box, in whole pixels, that the glyph in slot covers once drawn: its
+// outline's box rounded out to the pixel grid, as FreeType draws it; an
+// outline thinner than a pixel still takes one.
+static void glyph_box(FT_GlyphSlot slot, int64_t* w, int64_t* h)
+{
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (slot->outline.n_points == 0) {
+            *w = *h = 0;
+            return;
+        }
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        *w = std::max<int64_t>(1, ((box.xMax + 63) >> 6) - (box.xMin >> 6));
+        *h = std::max<int64_t>(1, ((box.yMax + 63) >> 6) - (box.yMin >> 6));
+    } else {
+        *w = ((int64_t)slot->metrics.width + 63) >> 6;
+        *h = ((int64_t)slot->metrics.height + 63) >> 6;
+    }
+}
+
+FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size)
+{
+    FontMeasure measure = {FONT_UNREADABLE, 0, 0, 0};
+    FT_Library library;
+    if (FT_Init_FreeType(&library) != 0)
+        return measure;
+    FT_Face face;
+    if (FT_New_Memory_Face(library, bytes, (FT_Long)size, 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return measure;
+    }
+    FontPages pages = {0, 0, 0, 0};
+    measure.verdict = FONT_FITS;
+    if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
+        measure.verdict = FONT_UNREADABLE;
+    for (FT_Long i = 0; i < face->num_glyphs && measure.verdict == FONT_FITS; ++i) {
+        // A glyph that cannot be laid out is not drawn either.
+        if (FT_Load_Glyph(face, (FT_UInt)i, FT_LOAD_NO_BITMAP) != 0)
+            continue;
+        int64_t w, h;
+        glyph_box(face->glyph, &w, &h);
+        if (w > FONT_GLYPH_MAX_SIDE || h > FONT_GLYPH_MAX_SIDE) {
+            measure.verdict = FONT_GLYPH_TOO_LARGE;
+            measure.glyph_w = (int32_t)std::min<int64_t>(w, INT32_MAX);
+            measure.glyph_h = (int32_t)std::min<int64_t>(h, INT32_MAX);
+            break;
+        }
+        measure.glyph_w = std::max(measure.glyph_w, (int32_t)w);
+        measure.glyph_h = std::max(measure.glyph_h, (int32_t)h);
+        font_pages_add(&pages, w, h);
+    }
+    measure.pages = font_pages_bound(&pages);
+    if (measure.verdict == FONT_FITS && measure.pages > FONT_PAGES_MAX_PIXELS)
+        measure.verdict = FONT_PAGES_TOO_MANY;
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return measure;
+}

@@ -1,0 +1,106 @@
+// What a font's glyphs would cost the game once drawn, measured with
+// FreeType before the game library draws any of them. Run by the measuring
+// program (font_measurer_main.cpp), never in the game's own process: a
+// hostile font can keep FreeType busy for ever or nest past the stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The game library keeps each glyph it has drawn on a glyph page, a bitmap
+// it makes when a glyph no longer fits the last one. A glyph takes a cell of
+// its box plus FONT_GLYPH_MARGIN pixels on each axis, rounded up to a whole
+// FONT_CELL_ROUNDING; cells go left to right in rows as tall as their
+// tallest cell, the next row starting below it (rounded the same way). A
+// page is a square, a power of two at least 16 cells of the glyph that
+// opens it wide, from FONT_PAGE_MIN_SIDE to FONT_PAGE_LIMIT_SIDE; a glyph
+// too large for a page of FONT_PAGE_LIMIT_SIDE is drawn anew at every
+// drawing. Measured, a page of 1024 pixels costs the game 23 MiB, of 2048
+// 35 MiB, of 4096 83 MiB and of 8192 275 MiB. The game's own fonts at 25
+// pixels: the largest glyph box is 32x31 (times.ttf), and 49x33 in the other
+// font, both on pages of 1024.
+constexpr int FONT_GLYPH_MARGIN = 4;
+constexpr int FONT_CELL_ROUNDING = 4;
+constexpr int FONT_PAGE_MIN_SIDE = 256;
+constexpr int FONT_PAGE_LIMIT_SIDE = 8192;
+constexpr int FONT_PAGE_GLYPHS_ACROSS = 16;
+
+// The largest page a font may make.
+constexpr int FONT_PAGE_MAX_SIDE = 2048;
+
+// The largest glyph, on each side: the largest whose cell opens no page
+// larger than FONT_PAGE_MAX_SIDE, two and a half times the widest glyph of
+// the game's fonts and nearly four times the tallest. A glyph one pixel
+// larger would take a page of 4096.
+constexpr int FONT_GLYPH_MAX_SIDE = FONT_PAGE_MAX_SIDE / FONT_PAGE_GLYPHS_ACROSS - FONT_GLYPH_MARGIN;
+
+// The glyph pages that the font's glyphs may fill, each drawn once in any
+// order (the game draws the score files' text, so any glyph can be drawn in
+// any order): font_pages_bound's count may be at most this, four pages of
+// FONT_PAGE_MAX_SIDE.
+constexpr int64_t FONT_PAGES_MAX_PIXELS = 4 * (int64_t)FONT_PAGE_MAX_SIDE * FONT_PAGE_MAX_SIDE;
+
+// A cell's side for a glyph side, as the game library rounds it.
+constexpr int64_t font_cell_side(int64_t glyph_side)
+{
+    return (glyph_side + FONT_GLYPH_MARGIN + FONT_CELL_ROUNDING - 1) / FONT_CELL_ROUNDING * FONT_CELL_ROUNDING;
+}
+
+// The side of the page that a glyph of w x h pixels opens.
+int font_page_side(int64_t w, int64_t h);
+
+// The glyphs of a font, added one by one: the sum of their cells' widths,
+// the widest and the tallest cell and the largest page any of them opens.
+// Empty glyphs take no cell.
+struct FontPages {
+    int64_t widths;
+    int64_t widest;
+    int64_t tallest;
+    int largest_page;
+};
+
+void font_pages_add(FontPages* pages, int64_t w, int64_t h);
+
+// At least as many page pixels as the glyphs added fill, in whatever order
+// they are drawn. A page is given up only when the next cell fits below
+// none of its rows: its rows then reach within the tallest cell of its
+// bottom, and each of those rows was ended only when the next cell did not
+// fit beside it, so it reaches within the widest cell of its right edge.
+// A page of side S therefore holds cells whose widths add up to more than
+// (S - widest) (S - tallest) / tallest, which bounds S squared by the
+// tallest cell times those widths times S^2 / ((S - widest) (S - tallest)),
+// largest for the smallest page. Every page but the last is bounded so;
+// the last is at most the largest page.
+int64_t font_pages_bound(const FontPages* pages);
+
+// The longest the glyphs of one font may take to be measured, in seconds of
+// the measuring program's own work. The game's own fonts take 10 to 25 ms;
+// a glyph made of copies of copies of itself can keep FreeType busy for
+// ever.
+constexpr double FONT_CHECK_MAX_SECONDS = 2.0;
+
+// What the measuring made of a font, as the measuring program answers it.
+enum FontVerdict : uint8_t {
+    FONT_FITS,
+    FONT_NOT_READ,         // the file could not be read whole
+    FONT_NOT_TRUETYPE,     // no single TrueType or OpenType font
+    FONT_UNREADABLE,       // FreeType cannot open it at the size
+    FONT_GLYPH_TOO_LARGE,  // a glyph is larger than FONT_GLYPH_MAX_SIDE
+    FONT_PAGES_TOO_MANY,   // its glyphs would fill more than FONT_PAGES_MAX_PIXELS
+    FONT_TOO_SLOW,         // not measured within FONT_CHECK_MAX_SECONDS of work
+    FONT_MEASURING_ENDED,  // the measuring process ended without an answer
+    FONT_NOT_MEASURED,     // the measuring ended at an earlier font
+    FONT_NO_MEASURING,     // no measuring process could be started
+};
+
+struct FontMeasure {
+    FontVerdict verdict;
+    int32_t glyph_w; // the largest glyph box seen (the one too large, when that is the verdict)
+    int32_t glyph_h;
+    int64_t pages;   // font_pages_bound of the glyphs measured
+};
+
+// Lays out every glyph of the font at size pixels as the game library does
+// (the same size and load flags), without drawing it, and judges the boxes
+// and the pages they would fill.
+FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size);
