@@ -1,9 +1,10 @@
 // Writes a TrueType font made by ttf_forge (tests/support/ttf_forge.h), for
 // the end-to-end tests of hostile fonts:
 //
-//   ttf_forge <out> <units per em> <glyphs> <square> [header lies 0|1] [fan out]
+//   ttf_forge <out> <units per em> <glyphs> <square> [header lies 0|1] [fan out] [grows after]
 //
-// Every glyph a square of <square> units (see TtfForgeSpec for the rest).
+// Every glyph a square of <square> units (see TtfForgeSpec for the rest;
+// <grows after> in pixels: 'E' hinted after 'N' that much taller).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +14,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s <out> <units per em> <glyphs> <square> [header lies] [fan out]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <out> <units per em> <glyphs> <square> [header lies] [fan out] [grows after]\n", argv[0]);
         return 2;
     }
     TtfForgeSpec spec;
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     spec.square = std::atoi(argv[4]);
     spec.header_lies = argc > 5 && std::atoi(argv[5]) != 0;
     spec.fan_out = argc > 6 ? std::atoi(argv[6]) : 0;
+    spec.grows_after = argc > 7 ? std::atoi(argv[7]) : 0;
     std::ofstream out(argv[1], std::ios::binary);
     out << ttf_forge(spec);
     out.close();
