@@ -108,6 +108,18 @@ static int request_write(const FontRun* r)
     return fd;
 }
 
+// fd itself, or a copy of it above the standard streams (closing fd): a game
+// started with one of them closed would have them given to its own files,
+// and one of the measuring program's could then be put over the other.
+static int fd_above_standard(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int above = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return above;
+}
+
 // Starts the measuring program with the request on its standard input and
 // its standard output into answer; nothing else of the game's is left open
 // in it, and every signal is at its default. A process limit is waited out
@@ -198,9 +210,13 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
     if (to_measure == 0)
         return;
     start_error = 0;
-    const int request = request_write(&run);
+    const int request = fd_above_standard(request_write(&run));
     int answer[2] = {-1, -1};
-    if (request >= 0 && pipe2(answer, O_CLOEXEC) == 0)
+    if (request >= 0 && pipe2(answer, O_CLOEXEC) == 0) {
+        answer[0] = fd_above_standard(answer[0]);
+        answer[1] = fd_above_standard(answer[1]);
+    }
+    if (request >= 0 && answer[0] >= 0 && answer[1] >= 0)
         run.pid = measurer_spawn(request, answer[1]);
     else
         start_error = errno;

@@ -9,6 +9,7 @@
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <physfs.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -544,11 +545,13 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         const char* what;
         std::string bytes;
         FontVerdict verdict;
-        int side; // the glyph box of 'A' once loaded, 0: not checked
+        int side; // the glyph box of 'E' once 'N' is drawn, 0: not checked
+        bool child_signal_ignored = false; // as a launcher may leave SIGCHLD
     };
     const Case cases[] = {
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, 0},
         {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, 0},
+        {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, 0, true},
         {"glyphs at the largest side", forged({SIZE, 96, SIDE}), FONT_FITS, SIDE},
         {"glyphs one pixel larger", forged({SIZE, 96, SIDE + 1}), FONT_GLYPH_TOO_LARGE, 0},
         {"2700 units to an em of 16: glyphs of 4219 pixels", forged({16, 96, 2700}), FONT_GLYPH_TOO_LARGE, 0},
@@ -558,6 +561,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"one glyph more", forged({SIZE, FILLING + 1, SIDE}), FONT_PAGES_TOO_MANY, 0},
         {"small glyphs filling the pages", forged({SIZE, filling(SMALL), SMALL}), FONT_FITS, SMALL},
         {"65535 glyphs filling more than the pages", forged({SIZE, 65535, 13}), FONT_PAGES_TOO_MANY, 0},
+        {"14400 glyphs 5 pixels wide and 120 tall", forged({SIZE, 14400, 120, false, 0, 0, 5}),
+         FONT_PAGES_TOO_MANY, 0},
+        {"hinting that makes 'E' 32000 pixels taller once 'N' is drawn", forged({16, 96, 79, false, 0, 32000}),
+         FONT_FITS, SIDE},
         {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, 0},
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0},
         {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, 0},
@@ -571,16 +578,22 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         const int64_t resident = memory_of("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         ALLEGRO_FONT* font = nullptr;
+        struct sigaction child_signal = {}, before = {};
+        child_signal.sa_handler = c.child_signal_ignored ? SIG_IGN : SIG_DFL;
+        sigaction(SIGCHLD, &child_signal, &before);
         test_returns_promptly(c.what, [&] { font = asset_font_load("probe.ttf", SIZE); });
+        sigaction(SIGCHLD, &before, nullptr);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(font != nullptr, c.verdict == FONT_FITS);
         if (c.verdict != FONT_FITS)
-            EXPECT_EQ(asset_font_refusal().verdict, c.verdict) << asset_font_refusal_text();
+            EXPECT_EQ((int)asset_font_refusal().verdict, (int)c.verdict) << asset_font_refusal_text();
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
         EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
+            // Drawn in any order, a glyph keeps the size it was measured at.
+            al_draw_text(font, al_map_rgb(0, 0, 0), 0, 0, 0, "N");
             int x, y, w, h;
-            ASSERT_TRUE(al_get_glyph_dimensions(font, 'A', &x, &y, &w, &h));
+            ASSERT_TRUE(al_get_glyph_dimensions(font, 'E', &x, &y, &w, &h));
             EXPECT_EQ(w, c.side);
             EXPECT_EQ(h, c.side);
         }
