@@ -53,11 +53,20 @@ bool score_files_unnamed_refuse(bool refuse)
     return file_replace_unnamed_refuse(refuse);
 }
 
-// Replaces a score file whole or not at all (core/file_replace.h).
-static bool score_file_replace(const char* name, const char* bytes, size_t size)
+// Says on stderr, in one line, that a score file was not written and why
+// (an errno, or FILE_REPLACE_NOT_REGULAR).
+static void score_file_failure_say(const char* name, int error)
+{
+    std::fprintf(stderr, "kestovar: could not write %s: %s\n", name, file_replace_error_text(error));
+}
+
+// Replaces a score file whole or not at all (core/file_replace.h), and says
+// so when it could not.
+static void score_file_replace(const char* name, const char* bytes, size_t size)
 {
     int error = 0;
-    return file_replace(name, bytes, size, &error);
+    if (!file_replace(name, bytes, size, &error))
+        score_file_failure_say(name, error);
 }
 
 // Room for the placeholder table: ten records of 20 bytes ("0.Player0 ----
@@ -146,13 +155,23 @@ void high_score_files_load()
 void high_score_files_clear()
 {
     // Only a regular table file is taken away (a link to one loses the link);
-    // anything else at the name stays where it is. The file is looked at
-    // without being opened for reading, so one that may not be read goes too.
-    int fd = score_file_keep_regular(open(HIGH_SCORES_FILE, O_PATH | O_CLOEXEC));
+    // anything else at the name stays where it is, and the clear says it
+    // could not write the table. The file is looked at without being opened
+    // for reading, so one that may not be read goes too. Where nothing
+    // stands (a link to nowhere too), the load below writes the table and
+    // says so when it cannot.
+    int fd = open(HIGH_SCORES_FILE, O_PATH | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    fd = score_file_keep_regular(fd);
     if (fd >= 0) {
         close(fd);
-        std::remove(HIGH_SCORES_FILE);
+        if (std::remove(HIGH_SCORES_FILE) != 0)
+            error = errno;
+    } else if (error == 0) {
+        error = FILE_REPLACE_NOT_REGULAR;
     }
+    if (error != 0 && error != ENOENT)
+        score_file_failure_say(HIGH_SCORES_FILE, error);
     text_replace(&high_scores_text, nullptr);
     high_score_files_load();
 }

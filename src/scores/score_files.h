@@ -32,6 +32,13 @@ constexpr int SCORE_TABLE_SIZE = 10;
 // regular file, the file it leads to is replaced and the link stays. The
 // only names ever removed are the table file that a clear takes away and a
 // write's own new file when that write fails.
+//
+// Each write that fails says so in one line on stderr, naming the file and
+// what stopped it: "kestovar: could not write highscores.database:
+// Read-only file system" (the errno's text), or "...: not a regular file"
+// where the game wrote nothing because something else stands at the name.
+// A clear that cannot take the table away says the same of the table. The
+// game goes on as ever.
 extern char* high_scores_text;
 extern char* scores_text;
 
@@ -44,7 +51,7 @@ struct ScoreTable {
 // Writes both files with their placeholder rows, "highscores.database" first:
 // ten records "%d.Player%d ---- ----^" (200 bytes) and "0^" ten times.
 // A file that cannot be written whole, may not be written, or is no regular
-// file is skipped and left as it was.
+// file is skipped and left as it was, with a line on stderr.
 void high_score_files_write_defaults();
 
 // Reads both files whole into the two texts, replacing what they held. When a

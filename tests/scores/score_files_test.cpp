@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -85,6 +86,55 @@ void expect_placeholders_written_and_held()
     ASSERT_NE(scores_text, nullptr);
     EXPECT_EQ(std::string(high_scores_text), HIGH_SCORES_PLACEHOLDER);
     EXPECT_EQ(std::string(scores_text), SCORES_PLACEHOLDER);
+}
+
+// The lines fn says on stderr: descriptor 2 goes into a pipe while it runs
+// (a file would be cut by a file-size limit in force), which holds far more
+// than a few lines; a write that would fill it fails rather than wait.
+std::vector<std::string> stderr_lines_of(const std::function<void()>& fn)
+{
+    std::fflush(stderr);
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for stderr: " << std::strerror(errno);
+        return {};
+    }
+    fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
+    const int saved = dup(2);
+    const bool caught = saved >= 0 && dup2(pipe_fds[1], 2) >= 0;
+    close(pipe_fds[1]);
+    if (caught) {
+        fn();
+        std::fflush(stderr);
+        dup2(saved, 2);
+    } else {
+        ADD_FAILURE() << "stderr could not be caught: " << std::strerror(errno);
+    }
+    if (saved >= 0)
+        close(saved);
+    std::string said;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        said.append(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    close(pipe_fds[0]);
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; start < said.size(); start = end) {
+        end = said.find('\n', start);
+        end = end == std::string::npos ? said.size() : end + 1;
+        lines.push_back(said.substr(start, end - start));
+    }
+    return lines;
+}
+
+// The line a failed write of each file in turn says (0 the table, 1 the
+// scores), why being the error's text.
+std::vector<std::string> failure_lines(const std::vector<int>& files, const char* why)
+{
+    std::vector<std::string> lines;
+    for (int i : files)
+        lines.push_back(std::string("kestovar: could not write ") + SCORE_FILES[i] + ": " + why + "\n");
+    return lines;
 }
 
 TEST_F(ScoreFilesTest, NeitherFilePresentCreatesBothPlaceholders)
@@ -190,10 +240,12 @@ bool unix_socket_make(const char* name)
 }
 
 // Things at a score file's name that are no regular file. make puts one at
-// the name and returns whether it could.
+// the name and returns whether it could. One that reads as missing has the
+// placeholders written for it.
 struct Hostile {
     const char* what;
     bool (*make)(const char* name);
+    bool reads_missing = false;
 };
 
 const Hostile HOSTILE_THINGS[] = {
@@ -213,15 +265,27 @@ const Hostile HOSTILE_THINGS[] = {
      }},
     {"socket", unix_socket_make},
     // Never written through: the file it names is not made.
-    {"link to nowhere", [](const char* name) { return symlink("nowhere", name) == 0; }},
+    {"link to nowhere", [](const char* name) { return symlink("nowhere", name) == 0; }, true},
 };
 
 // Loading and clearing never wait on such a thing, never write, empty,
 // remove or replace it, and read it as an empty text. The other file is
-// handled as ever: missing, it is written with its placeholders.
+// handled as ever: missing, it is written with its placeholders. Each write
+// of the placeholders that skips the thing, and each clear that leaves it
+// at the table's name, says "not a regular file" once.
 TEST_F(ScoreFilesTest, WhatIsNoRegularFileReadsAsEmptyAndStaysAsItIs)
 {
     const char* const names[] = {"highscores.database", "scores.database"};
+    // The files named by the lines a load and then a clear say, with the
+    // thing at the table, at the scores file, at both.
+    struct Said {
+        std::vector<int> load;
+        std::vector<int> clear;
+    };
+    const Said SAID[3] = {{{0}, {0}}, {{1}, {1}}, {{}, {0}}};
+    // A link to nowhere reads as missing: each load writes the placeholders
+    // once for each name where it stands, and a clear takes nothing away.
+    const Said SAID_MISSING[3] = {{{0}, {0}}, {{1, 1}, {1, 1}}, {{0, 1, 0, 1}, {0, 1, 0, 1}}};
     for (const Hostile& h : HOSTILE_THINGS) {
         // At both names, then at one name with the other missing.
         for (int at = 0; at < 3; ++at) {
@@ -234,8 +298,11 @@ TEST_F(ScoreFilesTest, WhatIsNoRegularFileReadsAsEmptyAndStaysAsItIs)
                 before[i] = file_identity_of(names[i]);
             }
             char** texts[2] = {&high_scores_text, &scores_text};
+            const Said& said = (h.reads_missing ? SAID_MISSING : SAID)[at];
 
-            test_returns_promptly("loading", high_score_files_load);
+            std::vector<std::string> lines =
+                stderr_lines_of([] { test_returns_promptly("loading", high_score_files_load); });
+            EXPECT_EQ(lines, failure_lines(said.load, "not a regular file"));
             for (int i = 0; i < 2; ++i) {
                 ASSERT_NE(*texts[i], nullptr);
                 if (at == 2 || at == i)
@@ -244,7 +311,8 @@ TEST_F(ScoreFilesTest, WhatIsNoRegularFileReadsAsEmptyAndStaysAsItIs)
                     EXPECT_EQ(test_file_read(names[i]), i == 0 ? HIGH_SCORES_PLACEHOLDER : SCORES_PLACEHOLDER);
             }
 
-            test_returns_promptly("clearing", high_score_files_clear);
+            lines = stderr_lines_of([] { test_returns_promptly("clearing", high_score_files_clear); });
+            EXPECT_EQ(lines, failure_lines(said.clear, "not a regular file"));
             ASSERT_NE(high_scores_text, nullptr);
             if (at != 1)
                 EXPECT_STREQ(high_scores_text, "");
@@ -328,44 +396,6 @@ TEST_F(ScoreFilesTest, LinkToARegularFileIsReadAndClearTakesOnlyTheLink)
     EXPECT_EQ(test_dir_names(), (std::set<std::string>{SCORE_FILES[0], SCORE_FILES[1], "kept.table", "kept.scores"}));
 }
 
-// In a working directory that refuses new files, loading and clearing write
-// nothing and leave both texts empty but usable.
-void expect_unwritable_directory_handled()
-{
-    high_score_files_load();
-    ASSERT_NE(high_scores_text, nullptr);
-    ASSERT_NE(scores_text, nullptr);
-    EXPECT_STREQ(high_scores_text, "");
-    EXPECT_STREQ(scores_text, "");
-
-    high_score_files_clear();
-    ASSERT_NE(high_scores_text, nullptr);
-    ASSERT_NE(scores_text, nullptr);
-    EXPECT_STREQ(high_scores_text, "");
-
-    EXPECT_FALSE(std::filesystem::exists("highscores.database"));
-    EXPECT_FALSE(std::filesystem::exists("scores.database"));
-}
-
-TEST_F(ScoreFilesTest, ReadOnlyWorkingDirectory)
-{
-    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-    if (access(".", W_OK) == 0)
-        GTEST_SKIP() << "running as root: directory permissions do not stop writes "
-                        "(RemovedWorkingDirectory covers the refused creation)";
-    expect_unwritable_directory_handled();
-    chmod(dir.c_str(), 0755);
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
-}
-
-// A working directory removed while current refuses new files to everyone,
-// root included.
-TEST_F(ScoreFilesTest, RemovedWorkingDirectory)
-{
-    ASSERT_EQ(rmdir(dir.c_str()), 0);
-    expect_unwritable_directory_handled();
-}
-
 // What stands at each score file's name: its bytes, or null where nothing is.
 using Contents = const char* [2];
 
@@ -398,10 +428,122 @@ std::set<std::string> names_holding(const Contents& contents, std::set<std::stri
     return extra;
 }
 
+// In a working directory that refuses new files with error, loading and
+// clearing write nothing and leave both texts empty but usable. Each failed
+// write says so: a load writes the placeholders for the missing table and
+// again for the scores file still missing, and so does the load of a clear.
+void expect_unwritable_directory_handled(int error)
+{
+    const std::vector<std::string> lines = failure_lines({0, 1, 0, 1}, std::strerror(error));
+    EXPECT_EQ(stderr_lines_of(high_score_files_load), lines);
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_STREQ(high_scores_text, "");
+    EXPECT_STREQ(scores_text, "");
+
+    EXPECT_EQ(stderr_lines_of(high_score_files_clear), lines);
+    ASSERT_NE(high_scores_text, nullptr);
+    ASSERT_NE(scores_text, nullptr);
+    EXPECT_STREQ(high_scores_text, "");
+
+    EXPECT_FALSE(std::filesystem::exists("highscores.database"));
+    EXPECT_FALSE(std::filesystem::exists("scores.database"));
+}
+
+// The working directory dir made read-only once put has filled it: a tmpfs
+// mounted over it and then made read-only where this runs as root (to whom
+// a folder's mode refuses nothing), its mode 0555 otherwise. error is what a
+// write there fails with, 0 where it could not be made so (why says what
+// stopped it). Gone with this, the working directory dir as it was.
+struct ReadOnlyFolder {
+    ReadOnlyFolder(const std::string& at, const std::function<void()>& put) : dir(at)
+    {
+        if (geteuid() != 0) {
+            put();
+            if (chmod(dir.c_str(), 0555) == 0 && access(".", W_OK) != 0)
+                error = EACCES;
+            else
+                why = "mode 0555 does not stop writes here";
+            return;
+        }
+        mounted = mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted || !test_chdir(dir)) {
+            why = std::string("running as root, and no tmpfs could be mounted: ") + std::strerror(errno);
+            return;
+        }
+        put();
+        if (mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+            error = EROFS;
+        else
+            why = std::string("the tmpfs could not be made read-only: ") + std::strerror(errno);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (mounted)
+            umount2(dir.c_str(), MNT_DETACH);
+        chmod(dir.c_str(), 0755);
+        test_chdir(dir);
+    }
+    std::string dir;
+    bool mounted = false;
+    int error = 0;
+    std::string why;
+};
+
+// A read-only working directory: with neither file there, as any folder that
+// refuses new files; with files there, they are read as they are, a load
+// that finds one missing says it could write neither, and a clear, which
+// cannot take the table away, says so of the table once.
+TEST_F(ScoreFilesTest, ReadOnlyWorkingDirectory)
+{
+    {
+        const ReadOnlyFolder read_only(dir, [] {});
+        if (read_only.error == 0)
+            GTEST_SKIP() << read_only.why;
+        expect_unwritable_directory_handled(read_only.error);
+        EXPECT_TRUE(test_dir_names().empty());
+    }
+    struct Case {
+        const char* what;
+        Contents before;
+        void (*op)();
+        std::vector<int> said; // the files whose failed writes are said, in turn
+    };
+    const Case cases[] = {
+        {"clear with both files", {TABLE_ANN, SCORES_900}, high_score_files_clear, {0}},
+        {"load with the scores missing", {TABLE_ANN, nullptr}, high_score_files_load, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        high_score_texts_free();
+        const ReadOnlyFolder read_only(dir, [&] { files_put(c.before); });
+        ASSERT_NE(read_only.error, 0) << read_only.why;
+
+        EXPECT_EQ(stderr_lines_of(c.op), failure_lines(c.said, std::strerror(read_only.error)));
+
+        expect_holding(c.before);
+        ASSERT_NE(high_scores_text, nullptr);
+        ASSERT_NE(scores_text, nullptr);
+        EXPECT_STREQ(high_scores_text, c.before[0]);
+        EXPECT_STREQ(scores_text, c.before[1] != nullptr ? c.before[1] : "");
+        EXPECT_EQ(test_dir_names(), names_holding(c.before));
+    }
+}
+
+// A working directory removed while current refuses new files to everyone,
+// root included.
+TEST_F(ScoreFilesTest, RemovedWorkingDirectory)
+{
+    ASSERT_EQ(rmdir(dir.c_str()), 0);
+    expect_unwritable_directory_handled(ENOENT);
+}
+
 // A write that fails part-way (a file-size limit with SIGXFSZ ignored fails
-// it with EFBIG, as a full disk does with ENOSPC) leaves its file as it was
-// and costs the other one nothing: the texts read what is there. Once the
-// limit is lifted, the next load writes the placeholders.
+// it with EFBIG, as a full disk does with ENOSPC) leaves its file as it was,
+// costs the other one nothing and says so once: the texts read what is
+// there. Once the limit is lifted, the next load writes the placeholders and
+// says nothing.
 TEST_F(ScoreFilesTest, FailedWriteLeavesEachNameAsItWas)
 {
     struct Case {
@@ -411,14 +553,15 @@ TEST_F(ScoreFilesTest, FailedWriteLeavesEachNameAsItWas)
         void (*op)();
         Contents after; // on disk
         Contents texts;
+        std::vector<int> said; // the files whose failed writes are said, in turn
     };
     const char* const SCORES_PH = SCORES_PLACEHOLDER.c_str();
     const Case cases[] = {
-        {"neither file, neither fits", 10, {}, high_score_files_load, {}, {"", ""}},
-        {"neither file, only the scores fit", 100, {}, high_score_files_load, {nullptr, SCORES_PH}, {"", SCORES_PH}},
-        {"scores missing, the table there", 10, {TABLE_ANN, nullptr}, high_score_files_load, {TABLE_ANN, nullptr}, {TABLE_ANN, ""}},
-        {"table missing, the scores there", 10, {nullptr, SCORES_900}, high_score_files_load, {nullptr, SCORES_900}, {"", SCORES_900}},
-        {"clear", 10, {TABLE_ANN, SCORES_900}, high_score_files_clear, {nullptr, SCORES_900}, {"", SCORES_900}},
+        {"neither file, neither fits", 10, {}, high_score_files_load, {}, {"", ""}, {0, 1, 0, 1}},
+        {"neither file, only the scores fit", 100, {}, high_score_files_load, {nullptr, SCORES_PH}, {"", SCORES_PH}, {0}},
+        {"scores missing, the table there", 10, {TABLE_ANN, nullptr}, high_score_files_load, {TABLE_ANN, nullptr}, {TABLE_ANN, ""}, {0, 1}},
+        {"table missing, the scores there", 10, {nullptr, SCORES_900}, high_score_files_load, {nullptr, SCORES_900}, {"", SCORES_900}, {0, 1}},
+        {"clear", 10, {TABLE_ANN, SCORES_900}, high_score_files_clear, {nullptr, SCORES_900}, {"", SCORES_900}, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -429,7 +572,7 @@ TEST_F(ScoreFilesTest, FailedWriteLeavesEachNameAsItWas)
         {
             FileSizeLimit limit(c.limit, SIG_IGN);
             ASSERT_TRUE(limit.set);
-            c.op();
+            EXPECT_EQ(stderr_lines_of(c.op), failure_lines(c.said, std::strerror(EFBIG)));
         }
 
         expect_holding(c.after);
@@ -439,7 +582,7 @@ TEST_F(ScoreFilesTest, FailedWriteLeavesEachNameAsItWas)
         EXPECT_STREQ(scores_text, c.texts[1]);
         EXPECT_EQ(test_dir_names(), names_holding(c.after)) << "a new file was left";
 
-        high_score_files_load();
+        EXPECT_EQ(stderr_lines_of(high_score_files_load), std::vector<std::string>{});
         expect_holding({HIGH_SCORES_PLACEHOLDER.c_str(), SCORES_PH});
         EXPECT_EQ(test_dir_names(), names_holding(SCORE_FILES));
     }
