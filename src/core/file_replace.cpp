@@ -172,6 +172,19 @@ static bool file_replace_fill(int fd, const FileReplaceTarget* target, const cha
     return true;
 }
 
+// Syncs the folder, so that the rename in it outlasts a crash: through a
+// descriptor of its own, read-only, as one opened O_PATH cannot be synced.
+// Gives 0, or the errno that stopped it (a folder that may not be read).
+static int file_replace_folder_sync(int folder)
+{
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
 enum FileReplaceWrite {
     FILE_REPLACE_WRITTEN, // whole, synced, closed, under the name in fresh
     FILE_REPLACE_FAILED,  // nothing left behind; *error says why
@@ -272,7 +285,7 @@ bool file_replace(const char* name, const void* bytes, size_t size, int* error)
     if (made == FILE_REPLACE_WRITTEN) {
         replaced = renameat(folder, fresh, folder, base) == 0;
         if (replaced) {
-            *error = 0;
+            *error = file_replace_folder_sync(folder);
         } else {
             *error = errno;
             unlinkat(folder, fresh, 0);

@@ -6,7 +6,8 @@
 // is written (O_TMPFILE) and gets one of its own, ".<name>.<random hex>.new",
 // made so that it never replaces anything, only once it is whole; where the
 // file system makes no unnamed files it is made under such a name from the
-// start, exclusively and never through a link. So no other writer can reach
+// start, exclusively and never through a link. The folder is synced after
+// the rename. So no other writer can reach
 // it, and nothing this did not make is ever removed or replaced: the only
 // name ever removed is a write's own new file when that write fails.
 //
@@ -32,9 +33,16 @@
 constexpr int FILE_REPLACE_NOT_REGULAR = -1;
 
 // Replaces the file at name with the size bytes at bytes, whole or not at
-// all. True when the name holds just these bytes; false when it holds what
-// it held before, or is still free, and *error then gets the errno that
-// stopped the write, or FILE_REPLACE_NOT_REGULAR.
+// all. False when the name holds what it held before, or is still free, and
+// *error then gets the errno that stopped the write, or
+// FILE_REPLACE_NOT_REGULAR.
+//
+// True when the name holds just these bytes. After the rename the folder is
+// synced too, so that the new file outlasts a crash; *error gets 0, or the
+// errno of a folder that could not be synced (one that may not be read, an
+// I/O error). Such a write still counts as done, as the new content is in
+// place and nothing can take it back; only its durability is not assured,
+// which the caller may want to say.
 bool file_replace(const char* name, const void* bytes, size_t size, int* error);
 
 // What an error of file_replace says: strerror's text, or "not a regular

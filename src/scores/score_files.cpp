@@ -61,12 +61,15 @@ static void score_file_failure_say(const char* name, int error)
 }
 
 // Replaces a score file whole or not at all (core/file_replace.h), and says
-// so when it could not.
+// so when it could not. A file replaced in a folder that could not be synced
+// counts as written, and that is said too: it may not outlast a crash.
 static void score_file_replace(const char* name, const char* bytes, size_t size)
 {
     int error = 0;
     if (!file_replace(name, bytes, size, &error))
         score_file_failure_say(name, error);
+    else if (error != 0)
+        std::fprintf(stderr, "kestovar: could not sync the folder of %s: %s\n", name, file_replace_error_text(error));
 }
 
 // Room for the placeholder table: ten records of 20 bytes ("0.Player0 ----

@@ -37,8 +37,10 @@ constexpr int SCORE_TABLE_SIZE = 10;
 // what stopped it: "kestovar: could not write highscores.database:
 // Read-only file system" (the errno's text), or "...: not a regular file"
 // where the game wrote nothing because something else stands at the name.
-// A clear that cannot take the table away says the same of the table. The
-// game goes on as ever.
+// A clear that cannot take the table away says the same of the table. A
+// file written whole in a folder that could not be synced after it counts
+// as written, and says "kestovar: could not sync the folder of
+// scores.database: ..." once. The game goes on as ever.
 extern char* high_scores_text;
 extern char* scores_text;
 

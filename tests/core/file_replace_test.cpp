@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,50 @@ TEST_F(FileReplaceTest, FailedWriteLeavesTheNameAsItWas)
                 EXPECT_EQ(test_file_read(target.c_str()), OLD_BYTES);
             EXPECT_EQ(tree_names(), name_state_names(s)) << "a new file was left";
         }
+    }
+}
+
+// A folder that may not be read (mode 0333) takes the new file but cannot be
+// synced after the rename: the write counts as done, and says what stopped
+// the sync. Each way runs in a child; as root, to whom no mode refuses
+// anything, the child takes the unprivileged user 65534, owner of the folder.
+TEST_F(FileReplaceTest, FolderThatCannotBeSyncedStillTakesTheNewFile)
+{
+    const uid_t NOBODY = 65534;
+    const bool root = geteuid() == 0;
+    for (const WriteWay& way : WRITE_WAYS) {
+        SCOPED_TRACE(way.what);
+        restart();
+        file_replace_unnamed_refuse(way.unnamed_refused);
+        ASSERT_EQ(mkdir("locked", 0755), 0);
+        test_file_write("locked/table.dat", OLD_BYTES);
+        if (root) {
+            ASSERT_EQ(chown("locked", NOBODY, NOBODY), 0);
+            ASSERT_EQ(chown("locked/table.dat", NOBODY, NOBODY), 0);
+        }
+        ASSERT_EQ(chmod("locked", 0333), 0);
+
+        std::string said;
+        const int status = test_child_run(
+            [&](int out) {
+                if (root && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+                    _exit(77);
+                if (open("locked", O_RDONLY | O_DIRECTORY) >= 0)
+                    _exit(77); // readable all the same
+                int error = -2;
+                const bool replaced = file_replace("locked/table.dat", NEW_BYTES.data(), NEW_BYTES.size(), &error);
+                if (dprintf(out, "%d %d", replaced, error) < 0)
+                    _exit(3);
+            },
+            &said);
+        ASSERT_EQ(chmod("locked", 0755), 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+            GTEST_SKIP() << "the folder cannot be made unreadable here";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+
+        EXPECT_EQ(said, "1 " + std::to_string(EACCES)) << "replaced, error";
+        EXPECT_EQ(test_file_read("locked/table.dat"), NEW_BYTES);
+        EXPECT_EQ(tree_names(), (std::set<std::string>{"locked", "locked/table.dat"}));
     }
 }
 
