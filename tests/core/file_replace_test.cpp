@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,37 +25,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-class FileReplaceTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        back = test_cwd();
-        dir = test_temp_dir("replace");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(test_chdir(dir));
-    }
-
-    void TearDown() override
-    {
-        file_replace_unnamed_refuse(false);
-        test_chdir(back);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    // Empties the working directory for the next case of a table.
-    void restart()
-    {
-        ASSERT_TRUE(test_chdir(back));
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(std::filesystem::create_directory(dir));
-        ASSERT_TRUE(test_chdir(dir));
-    }
-
-    std::string back;
-    std::string dir;
-};
 
 // The two ways a new file is made: without a name until it is whole, where
 // the folder's file system offers that (the test folder's does), or under a
@@ -125,51 +95,94 @@ std::set<std::string> name_state_names(const NameState& s)
     return names;
 }
 
+class FileReplaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        back = test_cwd();
+        dir = test_temp_dir("replace");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_TRUE(test_chdir(dir));
+    }
+
+    void TearDown() override
+    {
+        file_replace_unnamed_refuse(false);
+        test_chdir(back);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    // Empties the working directory for the next case of a table, where
+    // writes go the way given.
+    void restart(const WriteWay& way = WRITE_WAYS[0])
+    {
+        ASSERT_TRUE(test_chdir(back));
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        ASSERT_TRUE(test_chdir(dir));
+        file_replace_unnamed_refuse(way.unnamed_refused);
+    }
+
+    // Runs check for each way and each state of the name, in a working
+    // directory that holds just that state.
+    void each_way_and_state(const std::function<void(const WriteWay&, const NameState&)>& check)
+    {
+        for (const WriteWay& way : WRITE_WAYS) {
+            for (const NameState& s : NAME_STATES) {
+                SCOPED_TRACE(testing::Message() << way.what << ": " << s.what);
+                restart(way);
+                if (name_state_put(s))
+                    check(way, s);
+                else
+                    ADD_FAILURE() << "the state could not be put";
+            }
+        }
+    }
+
+    std::string back;
+    std::string dir;
+};
+
 // A write replaces the file at the name, or the one a link leads to in
 // whichever folder, keeping its mode, and the link stays. Nothing else there
 // changes: files beside it that this did not make, named as new files once
 // were or look now, stay byte for byte as they were, and nothing is left.
 TEST_F(FileReplaceTest, ReplacesTheFileOrTheOneALinkLeadsTo)
 {
-    for (const WriteWay& way : WRITE_WAYS) {
-        for (const NameState& s : NAME_STATES) {
-            SCOPED_TRACE(testing::Message() << way.what << ": " << s.what);
-            restart();
-            file_replace_unnamed_refuse(way.unnamed_refused);
-            ASSERT_TRUE(name_state_put(s));
-            const std::string target = name_target(s);
-            if (s.file)
-                ASSERT_EQ(chmod(target.c_str(), 0604), 0);
-            const std::string folder = s.folder != nullptr ? s.folder : "";
-            const std::string base = target.substr(folder.size());
-            const std::vector<std::string> bystanders = {folder + base + ".new",
-                                                         folder + "." + base + ".0123456789abcdef.new"};
-            std::vector<FileIdentity> before;
-            for (const std::string& name : bystanders) {
-                test_file_write(name.c_str(), "not ours: " + name);
-                before.push_back(file_identity_of(name.c_str()));
-            }
-
-            int error = -2;
-            EXPECT_TRUE(file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error));
-
-            EXPECT_EQ(test_file_read(target.c_str()), NEW_BYTES);
-            if (s.file) {
-                struct stat st;
-                ASSERT_EQ(stat(target.c_str(), &st), 0);
-                EXPECT_EQ(st.st_mode & 07777, 0604u);
-            }
-            EXPECT_EQ(std::filesystem::is_symlink(NAME), s.folder != nullptr);
-            for (size_t i = 0; i < bystanders.size(); ++i) {
-                EXPECT_EQ(test_file_read(bystanders[i].c_str()), "not ours: " + bystanders[i]);
-                EXPECT_TRUE(file_identity_of(bystanders[i].c_str()) == before[i]) << bystanders[i] << " was replaced";
-            }
-            std::set<std::string> names = name_state_names(s);
-            names.insert(NAME);
-            names.insert(bystanders.begin(), bystanders.end());
-            EXPECT_EQ(tree_names(), names);
+    each_way_and_state([&](const WriteWay&, const NameState& s) {
+        const std::string target = name_target(s);
+        if (s.file)
+            ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+        const std::string folder = s.folder != nullptr ? s.folder : "";
+        const std::string base = target.substr(folder.size());
+        const std::vector<std::string> bystanders = {folder + base + ".new",
+                                                     folder + "." + base + ".0123456789abcdef.new"};
+        std::vector<FileIdentity> before;
+        for (const std::string& name : bystanders) {
+            test_file_write(name.c_str(), "not ours: " + name);
+            before.push_back(file_identity_of(name.c_str()));
         }
-    }
+
+        int error = -2;
+        EXPECT_TRUE(file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error));
+
+        EXPECT_EQ(test_file_read(target.c_str()), NEW_BYTES);
+        if (s.file) {
+            struct stat st;
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0604u);
+        }
+        EXPECT_EQ(std::filesystem::is_symlink(NAME), s.folder != nullptr);
+        for (size_t i = 0; i < bystanders.size(); ++i) {
+            EXPECT_EQ(test_file_read(bystanders[i].c_str()), "not ours: " + bystanders[i]);
+            EXPECT_TRUE(file_identity_of(bystanders[i].c_str()) == before[i]) << bystanders[i] << " was replaced";
+        }
+        std::set<std::string> names = name_state_names(s);
+        names.insert(NAME);
+        names.insert(bystanders.begin(), bystanders.end());
+        EXPECT_EQ(tree_names(), names);
+    });
 }
 
 // A write that fails part-way (a file-size limit with SIGXFSZ ignored fails
@@ -178,32 +191,26 @@ TEST_F(FileReplaceTest, ReplacesTheFileOrTheOneALinkLeadsTo)
 // stays byte for byte the same file, and no new file is left beside it.
 TEST_F(FileReplaceTest, FailedWriteLeavesTheNameAsItWas)
 {
-    for (const WriteWay& way : WRITE_WAYS) {
-        for (const NameState& s : NAME_STATES) {
-            SCOPED_TRACE(testing::Message() << way.what << ": " << s.what);
-            restart();
-            file_replace_unnamed_refuse(way.unnamed_refused);
-            ASSERT_TRUE(name_state_put(s));
-            const std::string target = name_target(s);
-            const FileIdentity before[2] = {file_identity_of(NAME), file_identity_of(target.c_str())};
+    each_way_and_state([&](const WriteWay&, const NameState& s) {
+        const std::string target = name_target(s);
+        const FileIdentity before[2] = {file_identity_of(NAME), file_identity_of(target.c_str())};
 
-            int error = 0;
-            bool replaced = true;
-            {
-                FileSizeLimit limit(10, SIG_IGN);
-                ASSERT_TRUE(limit.set);
-                replaced = file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error);
-            }
-
-            EXPECT_FALSE(replaced);
-            EXPECT_EQ(error, EFBIG) << file_replace_error_text(error);
-            EXPECT_TRUE(file_identity_of(NAME) == before[0]) << "the name was changed";
-            EXPECT_TRUE(file_identity_of(target.c_str()) == before[1]) << "the file was replaced";
-            if (s.file)
-                EXPECT_EQ(test_file_read(target.c_str()), OLD_BYTES);
-            EXPECT_EQ(tree_names(), name_state_names(s)) << "a new file was left";
+        int error = 0;
+        bool replaced = true;
+        {
+            FileSizeLimit limit(10, SIG_IGN);
+            ASSERT_TRUE(limit.set);
+            replaced = file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error);
         }
-    }
+
+        EXPECT_FALSE(replaced);
+        EXPECT_EQ(error, EFBIG) << file_replace_error_text(error);
+        EXPECT_TRUE(file_identity_of(NAME) == before[0]) << "the name was changed";
+        EXPECT_TRUE(file_identity_of(target.c_str()) == before[1]) << "the file was replaced";
+        if (s.file)
+            EXPECT_EQ(test_file_read(target.c_str()), OLD_BYTES);
+        EXPECT_EQ(tree_names(), name_state_names(s)) << "a new file was left";
+    });
 }
 
 // A folder that may not be read (mode 0333) takes the new file but cannot be
@@ -216,8 +223,7 @@ TEST_F(FileReplaceTest, FolderThatCannotBeSyncedStillTakesTheNewFile)
     const bool root = geteuid() == 0;
     for (const WriteWay& way : WRITE_WAYS) {
         SCOPED_TRACE(way.what);
-        restart();
-        file_replace_unnamed_refuse(way.unnamed_refused);
+        restart(way);
         ASSERT_EQ(mkdir("locked", 0755), 0);
         test_file_write("locked/table.dat", OLD_BYTES);
         if (root) {
@@ -328,52 +334,46 @@ TEST_F(FileReplaceTest, KilledWriteLeavesNoCutFile)
 {
     const rlim_t LIMIT = 10; // less than the new bytes
     const int KILLS = 3;
-    for (const WriteWay& way : WRITE_WAYS) {
-        for (const NameState& s : NAME_STATES) {
-            SCOPED_TRACE(testing::Message() << way.what << ": " << s.what);
-            restart();
-            file_replace_unnamed_refuse(way.unnamed_refused);
-            ASSERT_TRUE(name_state_put(s));
-            const bool named = way.unnamed_refused || !folder_offers_unnamed();
-            const std::string target = name_target(s);
-            const FileIdentity before[2] = {file_identity_of(NAME), file_identity_of(target.c_str())};
-            const std::set<std::string> names = name_state_names(s);
+    each_way_and_state([&](const WriteWay& way, const NameState& s) {
+        const bool named = way.unnamed_refused || !folder_offers_unnamed();
+        const std::string target = name_target(s);
+        const FileIdentity before[2] = {file_identity_of(NAME), file_identity_of(target.c_str())};
+        const std::set<std::string> names = name_state_names(s);
 
-            for (int kill = 0; kill < KILLS; ++kill) {
-                SCOPED_TRACE(testing::Message() << "kill " << kill + 1);
-                const int status = test_child_run([&](int) {
-                    FileSizeLimit limit(LIMIT, SIG_DFL);
-                    if (!limit.set)
-                        _exit(2);
-                    int error = 0;
-                    file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error);
-                });
-                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
-                EXPECT_TRUE(file_identity_of(NAME) == before[0]) << "the name was changed";
-                EXPECT_TRUE(file_identity_of(target.c_str()) == before[1]) << "the file was replaced";
-            }
-            // What the kills left besides the names.
-            std::set<std::string> left = tree_names();
-            for (const std::string& name : names)
-                EXPECT_EQ(left.erase(name), 1u) << name;
-            EXPECT_EQ(left.size(), named ? static_cast<size_t>(KILLS) : 0u);
-            const std::string folder = s.folder != nullptr ? s.folder : "";
-            const std::string base = target.substr(folder.size());
-            for (const std::string& name : left) {
-                EXPECT_TRUE(name.compare(0, folder.size(), folder) == 0 && name_is_own_new(name.substr(folder.size()), base))
-                    << name << " is not named as the killed write's own";
-                EXPECT_EQ(file_identity_of(name.c_str()).size, static_cast<off_t>(LIMIT)) << name << " is no cut write";
-            }
-
-            int error = 0;
-            EXPECT_TRUE(file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error));
-            EXPECT_EQ(test_file_read(NAME), NEW_BYTES);
-            std::set<std::string> after = names;
-            after.insert(NAME);
-            after.insert(left.begin(), left.end());
-            EXPECT_EQ(tree_names(), after);
+        for (int kill = 0; kill < KILLS; ++kill) {
+            SCOPED_TRACE(testing::Message() << "kill " << kill + 1);
+            const int status = test_child_run([&](int) {
+                FileSizeLimit limit(LIMIT, SIG_DFL);
+                if (!limit.set)
+                    _exit(2);
+                int error = 0;
+                file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error);
+            });
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
+            EXPECT_TRUE(file_identity_of(NAME) == before[0]) << "the name was changed";
+            EXPECT_TRUE(file_identity_of(target.c_str()) == before[1]) << "the file was replaced";
         }
-    }
+        // What the kills left besides the names.
+        std::set<std::string> left = tree_names();
+        for (const std::string& name : names)
+            EXPECT_EQ(left.erase(name), 1u) << name;
+        EXPECT_EQ(left.size(), named ? static_cast<size_t>(KILLS) : 0u);
+        const std::string folder = s.folder != nullptr ? s.folder : "";
+        const std::string base = target.substr(folder.size());
+        for (const std::string& name : left) {
+            EXPECT_TRUE(name.compare(0, folder.size(), folder) == 0 && name_is_own_new(name.substr(folder.size()), base))
+                << name << " is not named as the killed write's own";
+            EXPECT_EQ(file_identity_of(name.c_str()).size, static_cast<off_t>(LIMIT)) << name << " is no cut write";
+        }
+
+        int error = 0;
+        EXPECT_TRUE(file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error));
+        EXPECT_EQ(test_file_read(NAME), NEW_BYTES);
+        std::set<std::string> after = names;
+        after.insert(NAME);
+        after.insert(left.begin(), left.end());
+        EXPECT_EQ(tree_names(), after);
+    });
 }
 
 // What a reader finds at a name while others write it.
@@ -455,11 +455,10 @@ TEST_F(FileReplaceTest, WritersSideBySideNeverShowAnEmptyOrCutFile)
     }
     for (const WriteWay& way : WRITE_WAYS) {
         SCOPED_TRACE(way.what);
-        restart();
+        restart(way);
         const RaceFolder race;
         if (!race.path.empty())
             ASSERT_TRUE(test_chdir(race.path));
-        file_replace_unnamed_refuse(way.unnamed_refused);
         for (int i = 0; i < 2; ++i)
             test_file_write(names[i], wholes[i][0]);
 
