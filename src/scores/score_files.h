@@ -26,25 +26,21 @@ constexpr int SCORE_TABLE_SIZE = 10;
 // a link loop, no descriptor left) reads as an empty text, and neither file
 // is written because of it.
 //
-// Each file is replaced whole or not at all: the new content goes into a
-// new file of the write's own in the same folder, every write, the sync and
-// the close checked, and is then renamed over it, keeping the old file's
-// mode. The new file has no name while it is written (O_TMPFILE) and gets
-// one of its own, ".<name>.<random hex>.new", made so that it never replaces
-// anything, only once it is whole; where the file system makes no unnamed
-// files it is made under such a name from the start, exclusively and never
-// through a link. So no other writer (another game in the same folder) can
-// reach it, and nothing the game did not make is ever removed or replaced:
-// the only names ever removed are the table file that a clear takes away and
-// a write's own new file when that write fails. A write that fails (a full
-// disk) or is killed leaves the name as it was, or free, so a later load
-// writes the placeholders once it can. A killed write leaves nothing behind
-// where the file system makes unnamed files (ext4, xfs, btrfs, tmpfs), short
-// of a kill in the instant between naming the whole file and renaming it;
-// where it makes none, each write killed before it is done leaves its cut
-// file under its own name, which stays. Through a link to a regular file,
-// the file it leads to is replaced (its new file goes beside it) and the
-// link stays.
+// Each file is replaced whole or not at all (core/file_replace.h): a write
+// that fails (a full disk) or is killed leaves the name as it was, or free,
+// so a later load writes the placeholders once it can. Through a link to a
+// regular file, the file it leads to is replaced and the link stays. The
+// only names ever removed are the table file that a clear takes away and a
+// write's own new file when that write fails.
+//
+// Each write that fails says so in one line on stderr, naming the file and
+// what stopped it: "kestovar: could not write highscores.database:
+// Read-only file system" (the errno's text), or "...: not a regular file"
+// where the game wrote nothing because something else stands at the name.
+// A clear that cannot take the table away says the same of the table. A
+// file written whole in a folder that could not be synced after it counts
+// as written, and says "kestovar: could not sync the folder of
+// scores.database: ..." once. The game goes on as ever.
 extern char* high_scores_text;
 extern char* scores_text;
 
@@ -57,7 +53,7 @@ struct ScoreTable {
 // Writes both files with their placeholder rows, "highscores.database" first:
 // ten records "%d.Player%d ---- ----^" (200 bytes) and "0^" ten times.
 // A file that cannot be written whole, may not be written, or is no regular
-// file is skipped and left as it was.
+// file is skipped and left as it was, with a line on stderr.
 void high_score_files_write_defaults();
 
 // Reads both files whole into the two texts, replacing what they held. When a
