@@ -105,6 +105,11 @@ protected:
         ALLEGRO_EVENT_QUEUE* queue = al_create_event_queue();
         ASSERT_NE(queue, nullptr);
         al_register_event_source(queue, al_get_display_event_source(app->display));
+        // A round trip on the library's own connection first: what it asked
+        // of the X server before (a warp of the pointer, a move of the
+        // window) is done before the other client's request is.
+        int desktop_x, desktop_y;
+        ASSERT_TRUE(al_get_mouse_cursor_position(&desktop_x, &desktop_y));
         Display* other = XOpenDisplay(nullptr);
         ASSERT_NE(other, nullptr);
         XMoveResizeWindow(other, al_get_x_window_id(app->display), x, y, (unsigned)w, (unsigned)h);
