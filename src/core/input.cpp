@@ -4,6 +4,9 @@
 
 #include "core/main_loop.h"
 
+// Last: Xlib's macros (Bool, True, None...) are not to reach the headers above.
+#include <allegro5/allegro_x.h>
+
 unsigned char key_states[256];
 MouseState mouse_state;
 
@@ -77,19 +80,34 @@ void mouse_on_button_up(const ALLEGRO_EVENT* event)
 static bool pointer_stale = false;
 static int stale_x = 0;
 static int stale_y = 0;
-// Until the pointer moves: where the window system last said the pointer is
-// on the desktop (once it has answered), the window's place on the desktop
-// when last looked at, and when either of them last changed.
-static bool desktop_known = false;
-static int desktop_x = 0;
-static int desktop_y = 0;
-static int placed_x = 0;
-static int placed_y = 0;
+// Until the pointer moves: where the X server last said the pointer is on the
+// game's window (once it has answered), and when that answer last changed.
+static bool answer_known = false;
+static int answer_x = 0;
+static int answer_y = 0;
 static double still_since = 0;
-// Updates counted by mouse_clear_edges, and the one in which the window
-// system was last asked (the one before the display change's: none since).
+// Updates counted by mouse_clear_edges, and the one in which the X server
+// was last asked (the one before the display change's: none since).
 static unsigned update_count = 0;
 static unsigned asked_in_update = 0;
+
+// A connection of the input module's own to the X server: the game library
+// does not share its own. Opened at the first question and kept until the
+// process ends; null if it could not be opened, which is not tried again. A
+// lost X server or a refused request ends the game through the handlers
+// display_loss_handler_install sets for the whole process, this connection's
+// too.
+static Display* pointer_x_display = nullptr;
+static bool pointer_x_opened = false;
+
+static Display* pointer_x_connection()
+{
+    if (!pointer_x_opened) {
+        pointer_x_opened = true;
+        pointer_x_display = XOpenDisplay(nullptr);
+    }
+    return pointer_x_display;
+}
 
 void mouse_on_axes(const ALLEGRO_EVENT* event)
 {
@@ -132,39 +150,33 @@ void mouse_pointer_resync()
     pointer_stale = true;
     stale_x = state.x;
     stale_y = state.y;
-    desktop_known = false;
+    answer_known = false;
     asked_in_update = update_count - 1;
-    ALLEGRO_DISPLAY* display = al_get_current_display();
-    if (display != nullptr)
-        al_get_window_position(display, &placed_x, &placed_y);
-    still_since = al_get_time();
 }
 
-// Follows the window's place, and asks the window system for the pointer on
-// the desktop while things may still be moving, at most once an update.
-static void pointer_desktop_follow(ALLEGRO_DISPLAY* display)
+// Asks the X server where the pointer is on the game's window, at most once
+// an update, until its answer has stayed the same for POINTER_SETTLE_SECONDS.
+static void pointer_window_follow(ALLEGRO_DISPLAY* display)
 {
-    // The game library's own copy of the window's place: no question to the
-    // window system.
-    int x, y;
-    al_get_window_position(display, &x, &y);
     const double now = al_get_time();
-    if (x != placed_x || y != placed_y) {
-        placed_x = x;
-        placed_y = y;
-        still_since = now;
-    }
-    const bool settled = desktop_known && now - still_since >= POINTER_SETTLE_SECONDS;
+    const bool settled = answer_known && now - still_since >= POINTER_SETTLE_SECONDS;
     if (settled || asked_in_update == update_count)
         return;
     asked_in_update = update_count;
-    if (!al_get_mouse_cursor_position(&x, &y))
+    Display* x_display = pointer_x_connection();
+    if (x_display == nullptr)
         return;
-    if (!desktop_known || x != desktop_x || y != desktop_y)
+    Window root, child;
+    int root_x, root_y, x, y;
+    unsigned int buttons;
+    // False when the pointer is on another screen: nothing to go by.
+    if (!XQueryPointer(x_display, al_get_x_window_id(display), &root, &child, &root_x, &root_y, &x, &y, &buttons))
+        return;
+    if (!answer_known || x != answer_x || y != answer_y)
         still_since = now;
-    desktop_known = true;
-    desktop_x = x;
-    desktop_y = y;
+    answer_known = true;
+    answer_x = x;
+    answer_y = y;
 }
 
 void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state)
@@ -180,11 +192,11 @@ void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state)
     ALLEGRO_DISPLAY* display = al_get_current_display();
     if (display == nullptr)
         return;
-    pointer_desktop_follow(display);
-    if (!desktop_known)
+    pointer_window_follow(display);
+    if (!answer_known)
         return;
-    state->x = desktop_x - placed_x;
-    state->y = desktop_y - placed_y;
+    state->x = answer_x;
+    state->y = answer_y;
 }
 
 void mouse_pointer_logical(float* x, float* y)

@@ -60,23 +60,20 @@ void mouse_pointer_logical(float* x, float* y);
 // pixels. The library keeps the position of the last movement event; a
 // display change (a resize, a switch to or from the fullscreen window) can
 // put the window elsewhere under a pointer that stays put, and no movement
-// event follows. From mouse_pointer_resync until the pointer next moves,
-// the position is the pointer on the desktop less the window's place on it.
-// The window's place is the library's own copy, kept from the window
-// manager's notices, and costs nothing to read, so a window placed late is
-// followed at every read. The pointer on the desktop is a question to the
-// window system (a round trip to the X server): it is asked at most once an
-// update, and no more once the window has kept its place, and the pointer
-// its place on the desktop, for POINTER_SETTLE_SECONDS; a window that moves
-// again is asked about again until it settles.
+// event follows. From mouse_pointer_resync until the pointer next moves, the
+// position is where the X server says the pointer is on the game's window:
+// one round trip, in window pixels, whatever the library's own copy of the
+// window's place (which misses a window manager's move made with a resize).
+// The X server is asked at most once an update, and no more once its answer
+// has stayed the same for POINTER_SETTLE_SECONDS; a changed answer starts
+// that wait again.
 void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state);
 // Called on every display change.
 void mouse_pointer_resync();
 
-// How long the window and the pointer on the desktop stay put after a display
-// change before the pointer is no longer asked of the window system: time
-// for a window manager to place the window, which it does within a few
-// frames.
+// How long the X server's answer for the pointer on the window stays the same
+// after a display change before it is no longer asked: time for a window
+// manager to place the window, which it does within a few frames.
 constexpr double POINTER_SETTLE_SECONDS = 0.5;
 
 // Bit helpers for button b (1 primary, 2 secondary, 3 middle).

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 
 #include "button_test_support.h"
@@ -18,20 +19,26 @@
 #include "play/obstacle_fixture.h"
 #include "ui/navigation.h"
 
+// Last: Xlib's macros (Bool, True, None...) are not to reach the headers above.
+#include <allegro5/allegro_x.h>
+
 using namespace button_testing;
 
-// The questions to the window system for the pointer on the desktop, each a
-// round trip to the X server: every call of the game library's
-// al_get_mouse_cursor_position in this test program passes here and is
-// counted.
+// The questions to the X server for the pointer on the game's window, each a
+// round trip: every call of Xlib's XQueryPointer in this test program passes
+// here, and those about the game's window are counted. The game library asks
+// too, about the root window (al_get_mouse_cursor_position): not counted.
 static int pointer_queries = 0;
 
-bool al_get_mouse_cursor_position(int* ret_x, int* ret_y)
+Bool XQueryPointer(Display* display, Window window, Window* root, Window* child, int* root_x, int* root_y,
+                   int* win_x, int* win_y, unsigned int* mask)
 {
-    using Query = bool (*)(int*, int*);
-    static const Query library = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "al_get_mouse_cursor_position"));
-    ++pointer_queries;
-    return library != nullptr && library(ret_x, ret_y);
+    using Query = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+    static const Query xlib = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XQueryPointer"));
+    const App* a = app_get();
+    if (a != nullptr && a->display != nullptr && window == al_get_x_window_id(a->display))
+        ++pointer_queries;
+    return xlib != nullptr && xlib(display, window, root, child, root_x, root_y, win_x, win_y, mask);
 }
 
 namespace {
@@ -82,6 +89,42 @@ protected:
         app_handle_input_event(&resize);
         // The drawing library takes the window's new size at the next flip,
         // as the game's own redraws give it.
+        al_flip_display();
+        ASSERT_EQ(al_get_display_width(app->display), w);
+        ASSERT_EQ(al_get_display_height(app->display), h);
+    }
+
+    // Moves the window to (x, y) and resizes it to w x h in one request from
+    // another X client, as a window manager does when it shifts a window that
+    // the resize would push off the screen. The game library learns the size
+    // from the X server's notice, but takes the window's place only from a
+    // window manager's: its copy of the place stays where it was. The resize
+    // is handed to the game as the main loop does.
+    void window_move_resize_elsewhere(int x, int y, int w, int h)
+    {
+        ALLEGRO_EVENT_QUEUE* queue = al_create_event_queue();
+        ASSERT_NE(queue, nullptr);
+        al_register_event_source(queue, al_get_display_event_source(app->display));
+        // A round trip on the library's own connection first: what it asked
+        // of the X server before (a warp of the pointer, a move of the
+        // window) is done before the other client's request is.
+        int desktop_x, desktop_y;
+        ASSERT_TRUE(al_get_mouse_cursor_position(&desktop_x, &desktop_y));
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XMoveResizeWindow(other, al_get_x_window_id(app->display), x, y, (unsigned)w, (unsigned)h);
+        XSync(other, False);
+        XCloseDisplay(other);
+
+        ALLEGRO_EVENT resize{};
+        const double deadline = al_get_time() + 10;
+        bool resized = false;
+        while (!resized && al_get_time() < deadline)
+            resized = al_wait_for_event_timed(queue, &resize, 0.1) && resize.type == ALLEGRO_EVENT_DISPLAY_RESIZE &&
+                      resize.display.width == w && resize.display.height == h;
+        al_destroy_event_queue(queue);
+        ASSERT_TRUE(resized) << "no resize to " << w << "x" << h << " within 10 s";
+        app_handle_input_event(&resize);
         al_flip_display();
         ASSERT_EQ(al_get_display_width(app->display), w);
         ASSERT_EQ(al_get_display_height(app->display), h);
@@ -177,45 +220,67 @@ TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
 }
 
 // A display change can move the window under a pointer that stays put, as
-// the switch to the fullscreen window does; no movement event follows. The
-// drawn cursor and the buttons still meet the pointer where it now is on the
-// window, until it moves again.
+// the switch to the fullscreen window does, or a window manager that shifts a
+// window as it resizes it; no movement event follows. The drawn cursor and
+// the buttons still meet the pointer where it now is on the window, found
+// with one question to the X server in the update, until it moves again.
 TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
 {
     const WindowSize s = GetParam();
-    int mid_x, mid_y;
-    Button* b = menu_button_resting(&mid_x, &mid_y);
-    ASSERT_NE(b, nullptr);
+    // Ways of putting the window at (x, y) with size w x h.
+    const struct {
+        const char* how;
+        std::function<void(int x, int y, int w, int h)> put;
+    } changes[] = {
+        {"the game moves it, then resizes it",
+         [this](int x, int y, int w, int h) {
+             al_set_window_position(app->display, x, y);
+             window_resize(w, h);
+         }},
+        {"another client moves it as it resizes it",
+         [this](int x, int y, int w, int h) { window_move_resize_elsewhere(x, y, w, h); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.how);
+        window_resize(s.w, s.h);
+        int mid_x, mid_y;
+        Button* b = menu_button_resting(&mid_x, &mid_y);
+        ASSERT_NE(b, nullptr);
 
-    // The pointer a third of the window below the button's middle, which the
-    // window's move then brings onto it.
-    const int shift = s.h / 3;
-    ASSERT_TRUE(pointer_at(mid_x, mid_y + shift)) << "the pointer does not reach the window";
-    update();
-    draw();
-    EXPECT_FALSE(b->flags & BUTTON_HOVERED) << "the pointer below the button";
-    int wx, wy;
-    al_get_window_position(app->display, &wx, &wy);
-    al_set_window_position(app->display, wx, wy + shift);
-    window_resize(s.w, s.h);
+        // The window a little smaller, with the pointer a third of the
+        // window below the button's middle, which the change then brings
+        // onto it.
+        window_resize(s.w - 32, s.h - 24);
+        const int shift = s.h / 3;
+        ASSERT_TRUE(pointer_at(mid_x, mid_y + shift)) << "the pointer does not reach the window";
+        update();
+        draw();
+        EXPECT_FALSE(b->flags & BUTTON_HOVERED) << "the pointer below the button";
+        int wx, wy;
+        al_get_window_position(app->display, &wx, &wy);
+        change.put(wx, wy + shift, s.w, s.h);
 
-    update();
-    EXPECT_TRUE(b->flags & BUTTON_HOVERED) << "the unmoved pointer, now on the button";
-    draw();
-    clear_buttons(); // the cursor alone on the next frames
-    expect_cursor_tip_at(mid_x, mid_y);
+        pointer_queries = 0;
+        update();
+        EXPECT_TRUE(b->flags & BUTTON_HOVERED) << "the unmoved pointer, now on the button";
+        draw();
+        clear_buttons(); // the cursor alone on the next frames
+        expect_cursor_tip_at(mid_x, mid_y);
+        EXPECT_EQ(pointer_queries, 1) << "questions to the X server in the update after the change";
 
-    // A move of one pixel is followed as any other (the window now reaches
-    // below the screen: the pointer stays where it can go).
-    ASSERT_TRUE(test_pointer_warp(mid_x - 1, mid_y));
-    expect_cursor_tip_at(mid_x - 1, mid_y);
+        // A move of one pixel is followed as any other (the window may now
+        // reach below the screen: the pointer stays where it can go).
+        ASSERT_TRUE(test_pointer_warp(mid_x - 1, mid_y));
+        expect_cursor_tip_at(mid_x - 1, mid_y);
+    }
 }
 
-// After a display change the window system is asked for the pointer at most
-// once an update, however many reads of the pointer the update and its frame
-// make (the menu's five buttons and the cursor), and no more once the window
-// and the pointer have stayed put for a while; a window that the window
-// manager places late, before or after that, is followed all the same.
+// After a display change the X server is asked for the pointer at most once
+// an update, however many reads of the pointer the update and its frame make
+// (the menu's five buttons and the cursor), and no more once its answer has
+// stayed the same for a while; a window that the window manager places late,
+// before that, is followed all the same, and the next display change is
+// asked about again.
 TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAndNotOnceStill)
 {
     const WindowSize s = GetParam();
@@ -279,12 +344,15 @@ TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAn
     EXPECT_EQ(pointer_queries, asked) << "asked after the window and the pointer stayed put for "
                                       << POINTER_SETTLE_SECONDS << " s";
 
-    // The window moved back up after that: the pointer is below the button
-    // again, and is asked about again, once an update.
+    // The next display change moves the window back up and makes it a little
+    // smaller: the pointer is below the button again, and is asked about
+    // again, once an update.
     const int asked_settled = pointer_queries;
     al_set_window_position(app->display, wx, wy);
-    EXPECT_FALSE(tick()) << "the window moved again after it had settled";
+    window_resize(s.w - 32, s.h - 24);
+    EXPECT_FALSE(tick()) << "the window moved by the next display change";
     EXPECT_FALSE(tick());
+    EXPECT_GE(pointer_queries - asked_settled, 1) << "not asked after the next display change";
     EXPECT_LE(pointer_queries - asked_settled, 2) << "asked more than once an update in 2 updates";
     clear_buttons(); // the cursor alone on the next frame
     expect_cursor_tip_at(mid_x, mid_y + shift);
