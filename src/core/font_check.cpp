@@ -253,15 +253,17 @@ static void run_collect(FontRun* r)
     size_t got = 0;
     bool late = false;
     while (got < wanted) {
+        // Past the wait, what has come is still taken: the game may reach
+        // its fonts long after they were measured (a large icon to scale).
         const double left = r->give_up - clock_now();
-        if (left <= 0) {
+        pollfd p = {r->answers, POLLIN, 0};
+        const int ready = poll(&p, 1, left > 0 ? (int)(left * 1000) + 1 : 0);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0 && left <= 0) {
             late = true;
             break;
         }
-        pollfd p = {r->answers, POLLIN, 0};
-        const int ready = poll(&p, 1, (int)(left * 1000) + 1);
-        if (ready < 0 && errno == EINTR)
-            continue;
         if (ready <= 0)
             continue;
         const ssize_t n = read(r->answers, reinterpret_cast<char*>(answers) + got, wanted - got);

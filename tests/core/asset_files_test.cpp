@@ -547,6 +547,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         FontVerdict verdict;
         int side; // the glyph box of 'E' once 'N' is drawn, 0: not checked
         bool child_signal_ignored = false; // as a launcher may leave SIGCHLD
+        // Another verdict that may come first: a glyph nested past the
+        // stack is met within the time on a fast build, after it on a slow
+        // one (the sanitizers').
+        FontVerdict or_else = FONT_FITS;
     };
     const Case cases[] = {
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, 0},
@@ -566,7 +570,8 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"hinting that makes 'E' 32000 pixels taller once 'N' is drawn", forged({16, 96, 79, false, 0, 32000}),
          FONT_FITS, SIDE},
         {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, 0},
-        {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0},
+        {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0, false,
+         FONT_TOO_SLOW},
         {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, 0},
         {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, 0},
     };
@@ -585,8 +590,9 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         sigaction(SIGCHLD, &before, nullptr);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(font != nullptr, c.verdict == FONT_FITS);
-        if (c.verdict != FONT_FITS)
-            EXPECT_EQ((int)asset_font_refusal().verdict, (int)c.verdict) << asset_font_refusal_text();
+        const FontVerdict refused = asset_font_refusal().verdict;
+        if (c.verdict != FONT_FITS && !(c.or_else != FONT_FITS && refused == c.or_else))
+            EXPECT_EQ((int)refused, (int)c.verdict) << asset_font_refusal_text();
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
         EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
