@@ -1,10 +1,11 @@
 // Writes a TrueType font made by ttf_forge (tests/support/ttf_forge.h), for
 // the end-to-end tests of hostile fonts:
 //
-//   ttf_forge <out> <units per em> <glyphs> <square> [header lies 0|1] [fan out] [grows after]
+//   ttf_forge <out> <units per em> <glyphs> <square> [header lies 0|1] [fan out] [grows after] [width]
 //
-// Every glyph a square of <square> units (see TtfForgeSpec for the rest;
-// <grows after> in pixels: 'E' hinted after 'N' that much taller).
+// Every glyph a square of <square> units, or <width> units wide and
+// <square> tall (see TtfForgeSpec for the rest; <grows after> in pixels:
+// 'E' hinted after 'N' that much taller).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +15,9 @@
 int main(int argc, char** argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s <out> <units per em> <glyphs> <square> [header lies] [fan out] [grows after]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s <out> <units per em> <glyphs> <square> [header lies] [fan out] [grows after] [width]\n",
+                     argv[0]);
         return 2;
     }
     TtfForgeSpec spec;
@@ -24,6 +27,7 @@ int main(int argc, char** argv)
     spec.header_lies = argc > 5 && std::atoi(argv[5]) != 0;
     spec.fan_out = argc > 6 ? std::atoi(argv[6]) : 0;
     spec.grows_after = argc > 7 ? std::atoi(argv[7]) : 0;
+    spec.width = argc > 8 ? std::atoi(argv[8]) : 0;
     std::ofstream out(argv[1], std::ios::binary);
     out << ttf_forge(spec);
     out.close();

@@ -124,7 +124,27 @@ std::string test_temp_dir(const char* tag)
 bool test_pointer_warp(int x, int y)
 {
     App* a = test_app();
-    if (a == nullptr || !al_set_mouse_xy(a->display, x, y))
+    if (a == nullptr)
+        return false;
+    // The game library takes the new place into its mouse state at once,
+    // before the X server has moved the pointer; the motion of an earlier
+    // warp that its X thread takes after that would put the old place back
+    // for a moment. Its warped event comes once the X server's own report of
+    // this warp has been taken, after every earlier one.
+    ALLEGRO_EVENT_QUEUE* queue = al_create_event_queue();
+    if (queue == nullptr)
+        return false;
+    al_register_event_source(queue, al_get_mouse_event_source());
+    bool warped = al_set_mouse_xy(a->display, x, y);
+    const double deadline = al_get_time() + 2;
+    ALLEGRO_EVENT event;
+    while (warped && al_get_time() < deadline) {
+        if (al_wait_for_event_timed(queue, &event, 0.05) && event.type == ALLEGRO_EVENT_MOUSE_WARPED &&
+            event.mouse.x == x && event.mouse.y == y)
+            break;
+    }
+    al_destroy_event_queue(queue);
+    if (!warped)
         return false;
     for (int i = 0; i < 200; ++i) {
         ALLEGRO_MOUSE_STATE state;
