@@ -26,7 +26,7 @@ constexpr int FONT_RUN_MAX = 4;
 // One font of a measuring: its bytes (hinting taken out) until a load takes
 // them, and its verdict once known.
 struct FontRunEntry {
-    const char* name;
+    char name[256];
     FontBytes* bytes;
     FontMeasure measure;
     bool answered; // measure holds the verdict
@@ -194,7 +194,7 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
     int to_measure = 0;
     for (int i = 0; i < run.count; ++i) {
         FontRunEntry& e = run.entries[i];
-        e.name = names[i];
+        std::snprintf(e.name, sizeof e.name, "%s", names[i]);
         e.bytes = font_bytes_read(names[i]);
         e.answered = true;
         e.measure = {FONT_NOT_READ, 0, 0, 0};
@@ -229,8 +229,11 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
     if (run.pid < 0) {
         measurer_end(&run);
         for (int i = 0; i < run.count; ++i) {
-            if (!run.entries[i].answered)
-                run.entries[i] = {run.entries[i].name, run.entries[i].bytes, {FONT_NO_MEASURING, 0, 0, 0}, true, false};
+            FontRunEntry& e = run.entries[i];
+            if (!e.answered) {
+                e.measure = {FONT_NO_MEASURING, 0, 0, 0};
+                e.answered = true;
+            }
         }
     }
 }

@@ -37,7 +37,11 @@ constexpr int FONT_GLYPH_MAX_SIDE = FONT_PAGE_MAX_SIDE / FONT_PAGE_GLYPHS_ACROSS
 // The glyph pages that the font's glyphs may fill, each drawn once in any
 // order (the game draws the score files' text, so any glyph can be drawn in
 // any order): font_pages_bound's count may be at most this, four pages of
-// FONT_PAGE_MAX_SIDE.
+// FONT_PAGE_MAX_SIDE. The game's own fonts count 3.2 million pixels
+// (times.ttf) and 9.1 million. Measured, glyph pages cost the game 8 to 9.5
+// bytes a pixel (a page of 2048 pixels 35 MiB; 22 million pixels of pages
+// of 2048, 173 to 209 MiB), so a font within this bound adds at most about
+// 160 MiB with every glyph drawn.
 constexpr int64_t FONT_PAGES_MAX_PIXELS = 4 * (int64_t)FONT_PAGE_MAX_SIDE * FONT_PAGE_MAX_SIDE;
 
 // A cell's side for a glyph side, as the game library rounds it.
