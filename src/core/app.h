@@ -72,9 +72,12 @@ void app_screen_flags_reset(App* a);
 
 // The application core's set-up step: window, file access through the
 // virtual file system, cursor, icon, fonts, keyboard, mouse, timer and the
-// two event queues. On a failure writes the error box's title, heading and
-// text as one line on stderr ("kestovar: Error! Cursor Error: Failed to
-// locate cursor!"), then shows the box and returns false.
+// two event queues; the fonts are measured while the window is made. On a
+// failure writes the error box's title, heading and text as one line on
+// stderr ("kestovar: Error! Cursor Error: Failed to locate cursor!"), after
+// a line for each font refused that names it and why ("kestovar: could not
+// load fonts/times.ttf: a glyph of 4219x4219 pixels, larger than 124x124"),
+// then shows the box and returns false.
 bool app_init();
 
 // Releases the lists of every subsystem, the timer queue, the timer, the
