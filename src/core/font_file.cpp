@@ -73,8 +73,10 @@ bool font_hinting_strip(unsigned char* data, int64_t size)
             // not know.
             entry[0] = '_';
         } else if (tag == tag_of("maxp")) {
-            const int64_t at = be32_read(entry + 8), length = be32_read(entry + 12);
-            if (length >= MAXP_VERSION_1_BYTES && at + MAXP_VERSION_1_BYTES <= size)
+            // FreeType reads a version-1.0 table whole whatever length the
+            // directory gives it.
+            const int64_t at = be32_read(entry + 8);
+            if (at + MAXP_VERSION_1_BYTES <= size)
                 data[at + MAXP_INSTRUCTIONS_AT] = data[at + MAXP_INSTRUCTIONS_AT + 1] = 0;
         }
     }
