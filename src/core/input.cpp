@@ -86,6 +86,11 @@ static bool answer_known = false;
 static int answer_x = 0;
 static int answer_y = 0;
 static double still_since = 0;
+// The game library's own copy of the window's place when last looked at: it
+// costs nothing to read and follows a window manager's move made without a
+// resize, so a window placed late starts the settling again.
+static int placed_x = 0;
+static int placed_y = 0;
 // Updates counted by mouse_clear_edges, and the one in which the X server
 // was last asked (the one before the display change's: none since).
 static unsigned update_count = 0;
@@ -152,13 +157,24 @@ void mouse_pointer_resync()
     stale_y = state.y;
     answer_known = false;
     asked_in_update = update_count - 1;
+    ALLEGRO_DISPLAY* display = al_get_current_display();
+    if (display != nullptr)
+        al_get_window_position(display, &placed_x, &placed_y);
 }
 
 // Asks the X server where the pointer is on the game's window, at most once
-// an update, until its answer has stayed the same for POINTER_SETTLE_SECONDS.
+// an update, until its answer has stayed the same for POINTER_SETTLE_SECONDS
+// and the window has kept its place.
 static void pointer_window_follow(ALLEGRO_DISPLAY* display)
 {
     const double now = al_get_time();
+    int at_x, at_y;
+    al_get_window_position(display, &at_x, &at_y);
+    if (at_x != placed_x || at_y != placed_y) {
+        placed_x = at_x;
+        placed_y = at_y;
+        still_since = now;
+    }
     const bool settled = answer_known && now - still_since >= POINTER_SETTLE_SECONDS;
     if (settled || asked_in_update == update_count)
         return;

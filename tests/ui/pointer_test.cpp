@@ -279,8 +279,8 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
 // an update, however many reads of the pointer the update and its frame make
 // (the menu's five buttons and the cursor), and no more once its answer has
 // stayed the same for a while; a window that the window manager places late,
-// before that, is followed all the same, and the next display change is
-// asked about again.
+// before or after that, is followed all the same, and the next display
+// change is asked about again.
 TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAndNotOnceStill)
 {
     const WindowSize s = GetParam();
@@ -344,11 +344,19 @@ TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAn
     EXPECT_EQ(pointer_queries, asked) << "asked after the window and the pointer stayed put for "
                                       << POINTER_SETTLE_SECONDS << " s";
 
-    // The next display change moves the window back up and makes it a little
-    // smaller: the pointer is below the button again, and is asked about
-    // again, once an update.
-    const int asked_settled = pointer_queries;
+    // The window manager moves the window back up after that, with no
+    // display change: the pointer is below the button again, and is asked
+    // about again, once an update.
+    const int asked_before_move = pointer_queries;
     al_set_window_position(app->display, wx, wy);
+    EXPECT_FALSE(tick()) << "the window moved again after it had settled";
+    EXPECT_FALSE(tick());
+    EXPECT_GE(pointer_queries - asked_before_move, 1) << "not asked after the window moved again";
+    EXPECT_LE(pointer_queries - asked_before_move, 2) << "asked more than once an update in 2 updates";
+
+    // The next display change makes it a little smaller: asked about again,
+    // once an update.
+    const int asked_settled = pointer_queries;
     window_resize(s.w - 32, s.h - 24);
     EXPECT_FALSE(tick()) << "the window moved by the next display change";
     EXPECT_FALSE(tick());
