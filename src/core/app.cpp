@@ -5,8 +5,11 @@
 #include <allegro5/allegro_physfs.h>
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
+#include <fcntl.h>
 #include <physfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -216,9 +219,30 @@ bool app_setup()
     return true;
 }
 
+// Opens each of descriptors 0, 1 and 2 that is not open on /dev/null (read
+// for 0, write for 1 and 2). Started with one of them closed, the game's own
+// X connection, pipes and files would be given its number, and what goes to
+// stdout or stderr (the game's lines, a library's banner or warning) would
+// be written into them; a close of "stdin" would close one of them.
+static void standard_streams_open()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Those below are open: the lowest free number is fd itself.
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened > fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
 int app_run(int argc, char** argv)
 {
     (void)argc;
+    // Before any library is started.
+    standard_streams_open();
     app_hooks_install(&game_hooks);
     // The record lives until the process ends.
     app = new (std::nothrow) App{};

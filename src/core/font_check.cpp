@@ -33,15 +33,16 @@ struct FontRunEntry {
     bool taken;
 };
 
-// The measuring under way: the program, the end of the pipe it answers
-// through (-1 once collected), and when the game stops waiting.
+// The measuring under way: the program (-1: none), the end of the pipe it
+// answers through (-1: none, or collected), and when the game stops waiting.
 struct FontRun {
     FontRunEntry entries[FONT_RUN_MAX];
     int count;
     int size;
-    pid_t pid;
-    int answers;
+    pid_t pid = -1;
+    int answers = -1;
     double give_up;
+    double waited; // the length of that wait, in seconds
 };
 
 static FontRun run = {};
@@ -182,8 +183,6 @@ static void run_free(FontRun* r)
     for (int i = 0; i < r->count; ++i)
         font_bytes_free(r->entries[i].bytes);
     *r = FontRun{};
-    r->pid = -1;
-    r->answers = -1;
 }
 
 void asset_fonts_measure_start(const char* const* names, int count, int size)
@@ -225,7 +224,8 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
     if (answer[1] >= 0)
         close(answer[1]);
     run.answers = answer[0];
-    run.give_up = clock_now() + to_measure * FONT_CHECK_MAX_WAIT_SECONDS;
+    run.waited = to_measure * FONT_CHECK_MAX_WAIT_SECONDS;
+    run.give_up = clock_now() + run.waited;
     if (run.pid < 0) {
         measurer_end(&run);
         for (int i = 0; i < run.count; ++i) {
@@ -287,7 +287,7 @@ static void run_collect(FontRun* r)
         if ((next + 1) * sizeof(FontMeasure) <= got)
             e.measure = answers[next++];
         else
-            e.measure = {ended ? FONT_NOT_MEASURED : late ? FONT_TOO_SLOW : FONT_MEASURING_ENDED, 0, 0, 0};
+            e.measure = {ended ? FONT_NOT_MEASURED : late ? FONT_NO_ANSWER : FONT_MEASURING_ENDED, 0, 0, 0};
         ended = ended || e.measure.verdict != FONT_FITS;
     }
 }
@@ -325,7 +325,17 @@ static void refusal_say(const char* name, const FontMeasure& m)
                       (long long)m.pages, (long long)FONT_PAGES_MAX_PIXELS);
         break;
     case FONT_TOO_SLOW:
-        std::snprintf(at, room, "its glyphs could not be measured within %g s", FONT_CHECK_MAX_SECONDS);
+        std::snprintf(at, room, "its glyphs could not be measured within %g s of CPU time", FONT_CHECK_MAX_SECONDS);
+        break;
+    case FONT_NO_ANSWER:
+        std::snprintf(at, room, "the measuring program gave no answer within the wait of %g s", run.waited);
+        break;
+    case FONT_TRICKY:
+        std::snprintf(at, room, "FreeType would run its own glyph programs (a font it classes as tricky)");
+        break;
+    case FONT_OUT_OF_MEMORY:
+        std::snprintf(at, room, "its glyphs could not be measured within %lld MiB of memory",
+                      (long long)(FONT_CHECK_MAX_MEMORY >> 20));
         break;
     case FONT_MEASURING_ENDED:
         std::snprintf(at, room, "the measuring program ended before it answered");

@@ -83,6 +83,10 @@ int64_t font_pages_bound(const FontPages* pages);
 // ever.
 constexpr double FONT_CHECK_MAX_SECONDS = 2.0;
 
+// The most memory the measuring program may map, its own code and the
+// fonts' bytes included.
+constexpr int64_t FONT_CHECK_MAX_MEMORY = (int64_t)512 << 20;
+
 // What the measuring made of a font, as the measuring program answers it.
 enum FontVerdict : uint8_t {
     FONT_FITS,
@@ -91,10 +95,13 @@ enum FontVerdict : uint8_t {
     FONT_UNREADABLE,       // FreeType cannot open it at the size
     FONT_GLYPH_TOO_LARGE,  // a glyph is larger than FONT_GLYPH_MAX_SIDE
     FONT_PAGES_TOO_MANY,   // its glyphs would fill more than FONT_PAGES_MAX_PIXELS
-    FONT_TOO_SLOW,         // not measured within FONT_CHECK_MAX_SECONDS of work
+    FONT_TOO_SLOW,         // not measured within FONT_CHECK_MAX_SECONDS of CPU time
     FONT_MEASURING_ENDED,  // the measuring process ended without an answer
     FONT_NOT_MEASURED,     // the measuring ended at an earlier font
     FONT_NO_MEASURING,     // no measuring process could be started
+    FONT_TRICKY,           // FreeType classes it as tricky: it would run the glyphs' own programs
+    FONT_OUT_OF_MEMORY,    // its measuring needed more than FONT_CHECK_MAX_MEMORY
+    FONT_NO_ANSWER,        // no answer within the game's wait (the program stopped or starved)
 };
 
 struct FontMeasure {
