@@ -10,6 +10,7 @@
 #include <allegro5/allegro_image.h>
 #include <physfs.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -506,6 +507,16 @@ TEST_F(AssetFilesTest, LoadsPastTheTotalAreRefusedUntilAnImageIsDestroyed)
     asset_image_budget_set(before);
 }
 
+// The processor time of this process's children whose exit it has taken,
+// in seconds.
+double children_cpu_seconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
+           (double)usage.ru_stime.tv_usec * 1e-6;
+}
+
 // Fonts measured glyph by glyph at the game's size before any glyph is
 // drawn, in a measuring program of the game's own. A font is refused when
 // one glyph is larger than a glyph page of the largest size may hold, when
@@ -586,9 +597,12 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         struct sigaction child_signal = {}, before = {};
         child_signal.sa_handler = c.child_signal_ignored ? SIG_IGN : SIG_DFL;
         sigaction(SIGCHLD, &child_signal, &before);
+        const double cpu_before = children_cpu_seconds();
         test_returns_promptly(c.what, [&] { font = asset_font_load("probe.ttf", SIZE); });
         sigaction(SIGCHLD, &before, nullptr);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Each font has its own time of work, not the backstop for all of them.
+        EXPECT_LT(children_cpu_seconds() - cpu_before, FONT_CHECK_MAX_SECONDS + 0.5);
         EXPECT_EQ(font != nullptr, c.verdict == FONT_FITS);
         const FontVerdict refused = asset_font_refusal().verdict;
         if (c.verdict != FONT_FITS && !(c.or_else != FONT_FITS && refused == c.or_else))

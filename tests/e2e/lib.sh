@@ -87,12 +87,16 @@ data_copy() {
 
 # Starts the game in the private data directory. The game's exit code lands
 # in $WORK/exit_code when it ends, and the time it ended (date +%s.%N) in
-# $WORK/exit_time just before.
+# $WORK/exit_time just before. GAME_STDIN names the file it reads as its
+# standard input (/dev/null by default); GAME_CLOSED lists the standard
+# streams (0 1 2) it is started with closed, as some launchers do.
 game_start() {
   rm -f "$WORK/exit_code" "$WORK/exit_time" "$WORK/game_pid"
+  local closing="" fd
+  for fd in ${GAME_CLOSED:-}; do closing+=" $fd>&-"; done
   (
     cd "$WORK/data" || exit 1
-    "$KESTOVAR_BIN" >"$WORK/stdout.log" 2>"$WORK/stderr.log" &
+    eval '"$KESTOVAR_BIN" <"${GAME_STDIN:-/dev/null}" >"$WORK/stdout.log" 2>"$WORK/stderr.log"'"$closing"' &'
     echo $! >"$WORK/game_pid"
     code=0
     wait $! || code=$?
@@ -108,6 +112,7 @@ game_start() {
 }
 
 # Waits until a window whose name is exactly $1 is mapped; prints its id.
+# False at once when the game has ended without it.
 window_wait() {
   local name=$1 timeout=${2:-$WAIT} id
   local end=$((SECONDS + timeout))
@@ -117,6 +122,7 @@ window_wait() {
       echo "$id"
       return 0
     fi
+    [ -s "$WORK/exit_code" ] && return 1
     sleep 0.1
   done
   return 1

@@ -18,6 +18,40 @@ close_window
 code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "closing the window gave exit code $code"
 
+echo "-- started with standard streams closed: the window, the close button's 0, a missing font's box and 1"
+# Its stdin, when it has one, is still the test's file once the menu runs:
+# the game closes nothing it did not open.
+echo "the test's own stdin" >"$WORK/stdin"
+for closed in 0 1 2 "0 1 2"; do
+  echo "   closed: $closed"
+  rm -rf "$WORK/data"
+  data_copy
+  GAME_CLOSED=$closed GAME_STDIN="$WORK/stdin" game_start
+  game_window
+  wait_until "$WAIT" menu_rests menu || fail "with $closed closed the menu did not come to rest"
+  case " $closed " in
+    *" 0 "*) ;;
+    *) [ "$(readlink "/proc/$GAME_PID/fd/0")" = "$WORK/stdin" ] ||
+         fail "with $closed closed the game's stdin became $(readlink "/proc/$GAME_PID/fd/0")" ;;
+  esac
+  close_window
+  code=$(game_wait_exit)
+  [ "$code" = 0 ] || fail "with $closed closed the close button gave exit code $code"
+
+  rm -rf "$WORK/data"
+  data_copy fonts/times.ttf
+  GAME_CLOSED=$closed GAME_STDIN="$WORK/stdin" game_start
+  box=$(window_wait "Error!") || fail "with $closed closed no error box without times.ttf"
+  error_box_ok "$box"
+  code=$(game_wait_exit)
+  [ "$code" = 1 ] || fail "with $closed closed the missing font gave exit code $code"
+  case " $closed " in
+    *" 2 "*) ;;
+    *) font_refused_lines times.ttf "not a regular file*" ||
+         fail "with $closed closed stderr is not the font's line and the box's" ;;
+  esac
+done
+
 echo "-- a missing asset shows its error box; OK ends the game with 1 and the box's line"
 while IFS='|' read -r file heading; do
   echo "   without $file"

@@ -1,0 +1,231 @@
+// The font measuring program as the game runs it, when things go wrong
+// around it: the program stopped or killed while it works, no process to be
+// had for a moment, the game's own standard streams closed. Each ends in an
+// answer within the game's wait, and the game keeps nothing of the program's
+// and closes nothing of its own.
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro_font.h>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <physfs.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/font_check.h"
+#include "support/test_support.h"
+#include "support/ttf_forge.h"
+
+// Every posix_spawn of this test program passes here: the tries that the
+// system refused for want of a process (EAGAIN) are counted.
+static std::atomic<int> spawns_refused{0};
+
+extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* files,
+                           const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
+{
+    using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+                          char* const[], char* const[]);
+    static const Spawn libc = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
+    const int result = libc != nullptr ? libc(pid, path, files, attributes, argv, envp) : ENOSYS;
+    if (result == EAGAIN)
+        ++spawns_refused;
+    return result;
+}
+
+namespace {
+
+const std::string DATA = KESTOVAR_DATA_DIR;
+const int SIZE = 25;
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The processes whose parent is this one.
+std::vector<pid_t> children()
+{
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return found;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = (pid_t)std::atol(e->d_name);
+        if (pid <= 0)
+            continue;
+        const std::string stat = file_bytes("/proc/" + std::string(e->d_name) + "/stat");
+        // pid (name) state ppid ...: the name may hold spaces and parentheses.
+        const size_t close = stat.rfind(')');
+        char state;
+        long parent;
+        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
+            parent == (long)getpid())
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+class FontCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(test_app(), nullptr) << "no display or assets";
+        dir = test_temp_dir("fonts");
+        ASSERT_FALSE(dir.empty());
+        ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 0), 0); // searched first
+    }
+
+    void TearDown() override
+    {
+        PHYSFS_unmount(dir.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    bool font_write(const char* name, const std::string& bytes)
+    {
+        std::ofstream out(dir + "/" + name, std::ios::binary);
+        out << bytes;
+        out.close();
+        return bool(out) && !bytes.empty();
+    }
+
+    std::string dir;
+};
+
+// The program stopped (as a debugger or a job control stop leaves it) or
+// killed while it works on a font that keeps FreeType busy: the game gives
+// up at the end of its wait, or at once when the program is gone, says
+// which, and leaves no process behind, stopped or not.
+TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        int signal;
+        FontVerdict verdict;
+    };
+    const Case cases[] = {
+        {"stopped", SIGSTOP, FONT_NO_ANSWER},
+        {"killed", SIGKILL, FONT_MEASURING_ENDED},
+    };
+    const char* name = "busy.ttf";
+    ASSERT_TRUE(font_write(name, ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = std::chrono::steady_clock::now();
+        asset_fonts_measure_start(&name, 1, SIZE);
+        const std::vector<pid_t> measuring = children();
+        ASSERT_EQ(measuring.size(), 1u);
+        ASSERT_EQ(kill(measuring[0], c.signal), 0);
+        ALLEGRO_FONT* font = nullptr;
+        test_returns_promptly(c.what, [&] { font = asset_font_load(name, SIZE); });
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(font, nullptr);
+        EXPECT_EQ((int)asset_font_refusal().verdict, (int)c.verdict) << asset_font_refusal_text();
+        EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
+        // Gone, and its exit taken: not even a zombie is left.
+        EXPECT_EQ(kill(measuring[0], 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+        EXPECT_TRUE(children().empty());
+        if (font != nullptr)
+            al_destroy_font(font);
+    }
+}
+
+// Becomes the other user under a process limit of none, starts the measuring
+// of the font name, lifts the limit once the system has refused a process,
+// and ends the process: 0 when the font loaded after a refusal.
+[[noreturn]] void font_load_under_lifted_limit(const char* name)
+{
+    // Made before the limit: a thread is a process to the limit too.
+    std::atomic<bool> limited{false};
+    std::thread lifter([&] {
+        while (!limited)
+            std::this_thread::yield();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (spawns_refused == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        rlimit lifted;
+        getrlimit(RLIMIT_NPROC, &lifted);
+        lifted.rlim_cur = lifted.rlim_max;
+        setrlimit(RLIMIT_NPROC, &lifted);
+    });
+    const gid_t nobody_group = 65534;
+    rlimit none;
+    const bool dropped = setgroups(1, &nobody_group) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                         getrlimit(RLIMIT_NPROC, &none) == 0;
+    none.rlim_cur = 0;
+    const bool bound = dropped && setrlimit(RLIMIT_NPROC, &none) == 0;
+    limited = true;
+    ALLEGRO_FONT* font = bound ? asset_font_load(name, SIZE) : nullptr;
+    lifter.join();
+    std::fprintf(stderr, "refused %d times; %s\n", spawns_refused.load(),
+                 font != nullptr ? "loaded" : asset_font_refusal_text());
+    std::_Exit(bound && spawns_refused > 0 && font != nullptr ? 0 : 1);
+}
+
+// A process limit that holds when the game first starts its measuring and
+// is lifted while the game tries again: the font is measured and loads.
+// Runs as another user (root is never refused a process) in a process of
+// its own, the test program started again for this test alone.
+TEST_F(FontCheckTest, AProcessLimitLiftedWhileTheGameTriesAgainLetsTheMeasuringStart)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to become a user that a process limit binds";
+    const char* name = "times.ttf";
+    ASSERT_TRUE(font_write(name, file_bytes(DATA + "/fonts/times.ttf")));
+    // The other user reads the font through the folder.
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(font_load_under_lifted_limit(name), ::testing::ExitedWithCode(0), "refused [1-9][0-9]* times; loaded");
+}
+
+// Started with its standard streams closed, a program of the game library's
+// own must not have its measuring's memory file or pipe given their
+// numbers: what it later writes to stdout or stderr would go into them.
+TEST_F(FontCheckTest, StandardStreamsClosedGetNoneOfTheMeasuringsDescriptors)
+{
+    const char* name = "times.ttf";
+    ASSERT_TRUE(font_write(name, file_bytes(DATA + "/fonts/times.ttf")));
+    int saved[3];
+    for (int fd = 0; fd < 3; ++fd) {
+        saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+        ASSERT_GE(saved[fd], 10);
+    }
+    for (int fd = 0; fd < 3; ++fd)
+        close(fd);
+    asset_fonts_measure_start(&name, 1, SIZE);
+    bool taken[3];
+    for (int fd = 0; fd < 3; ++fd)
+        taken[fd] = fcntl(fd, F_GETFD) != -1;
+    ALLEGRO_FONT* font = asset_font_load(name, SIZE);
+    for (int fd = 0; fd < 3; ++fd) {
+        dup2(saved[fd], fd);
+        close(saved[fd]);
+    }
+    for (int fd = 0; fd < 3; ++fd)
+        EXPECT_FALSE(taken[fd]) << "descriptor " << fd << " was given to the measuring";
+    EXPECT_NE(font, nullptr) << asset_font_refusal_text();
+    if (font != nullptr)
+        al_destroy_font(font);
+}
+
+} // namespace
