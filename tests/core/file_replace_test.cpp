@@ -2,6 +2,7 @@
 // directory per test.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +26,96 @@
 #include "core/file_replace.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
+
+namespace {
+
+// A sync or a rename that a write made, in the order made.
+struct FileCall {
+    bool sync;   // or a rename
+    bool folder; // a sync through a directory's descriptor
+    dev_t dev;   // what was synced
+    ino_t ino;
+};
+
+std::atomic<bool> file_calls_watched{false};
+std::mutex file_calls_lock;
+std::vector<FileCall> file_calls;
+
+void file_call_note(bool sync, int fd)
+{
+    if (!file_calls_watched.load())
+        return;
+    FileCall call = {sync, false, 0, 0};
+    struct stat st;
+    if (sync && fstat(fd, &st) == 0) {
+        call.folder = S_ISDIR(st.st_mode);
+        call.dev = st.st_dev;
+        call.ino = st.st_ino;
+    }
+    std::lock_guard<std::mutex> hold(file_calls_lock);
+    file_calls.push_back(call);
+}
+
+// The C library's own function of that name, the one after this program's.
+template <typename Function>
+Function file_call_next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The syncs and renames that run makes.
+std::vector<FileCall> file_calls_during(const std::function<void()>& run)
+{
+    {
+        std::lock_guard<std::mutex> hold(file_calls_lock);
+        file_calls.clear();
+    }
+    file_calls_watched = true;
+    run();
+    file_calls_watched = false;
+    std::lock_guard<std::mutex> hold(file_calls_lock);
+    return std::move(file_calls);
+}
+
+} // namespace
+
+// Every sync and rename of this test program passes here: the game's
+// library is linked into it, so its calls bind to these, which note them
+// while a write is watched and pass them on to the C library.
+extern "C" int fsync(int fd)
+{
+    static const auto next = file_call_next<int (*)(int)>("fsync");
+    file_call_note(true, fd);
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd)
+{
+    static const auto next = file_call_next<int (*)(int)>("fdatasync");
+    file_call_note(true, fd);
+    return next(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static const auto next = file_call_next<int (*)(const char*, const char*)>("rename");
+    file_call_note(false, -1);
+    return next(from, to);
+}
+
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) noexcept
+{
+    static const auto next = file_call_next<int (*)(int, const char*, int, const char*)>("renameat");
+    file_call_note(false, -1);
+    return next(from_folder, from, to_folder, to);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) noexcept
+{
+    static const auto next = file_call_next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    file_call_note(false, -1);
+    return next(from_folder, from, to_folder, to, flags);
+}
 
 namespace {
 
@@ -145,9 +238,11 @@ protected:
 };
 
 // A write replaces the file at the name, or the one a link leads to in
-// whichever folder, keeping its mode, and the link stays. Nothing else there
-// changes: files beside it that this did not make, named as new files once
-// were or look now, stay byte for byte as they were, and nothing is left.
+// whichever folder, keeping its mode, and the link stays. The new file is
+// synced before the rename puts it there, and its folder after it, so that
+// the rename outlasts a crash. Nothing else there changes: files beside it
+// that this did not make, named as new files once were or look now, stay
+// byte for byte as they were, and nothing is left.
 TEST_F(FileReplaceTest, ReplacesTheFileOrTheOneALinkLeadsTo)
 {
     each_way_and_state([&](const WriteWay&, const NameState& s) {
@@ -165,9 +260,22 @@ TEST_F(FileReplaceTest, ReplacesTheFileOrTheOneALinkLeadsTo)
         }
 
         int error = -2;
-        EXPECT_TRUE(file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error));
+        const std::vector<FileCall> calls = file_calls_during(
+            [&] { EXPECT_TRUE(file_replace(NAME, NEW_BYTES.data(), NEW_BYTES.size(), &error)); });
 
         EXPECT_EQ(test_file_read(target.c_str()), NEW_BYTES);
+        const auto renamed = std::find_if(calls.begin(), calls.end(), [](const FileCall& c) { return !c.sync; });
+        ASSERT_NE(renamed, calls.end()) << "no rename seen";
+        const auto synced = [](const FileIdentity& what, bool folder) {
+            return [=](const FileCall& c) {
+                return c.sync && c.folder == folder && c.dev == what.dev && c.ino == what.ino;
+            };
+        };
+        EXPECT_TRUE(std::any_of(calls.begin(), renamed, synced(file_identity_of(target.c_str()), false)))
+            << "the new file was not synced before the rename";
+        const FileIdentity there = file_identity_of(folder.empty() ? "." : folder.c_str());
+        EXPECT_TRUE(std::any_of(renamed + 1, calls.end(), synced(there, true)))
+            << "the folder was not synced after the rename";
         if (s.file) {
             struct stat st;
             ASSERT_EQ(stat(target.c_str(), &st), 0);

@@ -2,7 +2,10 @@
 // bound: fonts whose glyphs are drawn one by one in several orders (by
 // character, backwards, smallest first, largest first), each into a font
 // of its own as the game loads it. Whatever the order, the pages made stay
-// within what the measuring counted for the font.
+// within what the measuring counted for the font. Some fonts fill pages
+// close to the bound: cells that waste the ends of every row fill more
+// pixels of pages than the cells cover, and a last page opened by a single
+// glyph costs a whole page.
 #define ALLEGRO_UNSTABLE // al_get_glyph: the page a glyph went onto
 #include <gtest/gtest.h>
 
@@ -60,6 +63,16 @@ int filling(int w, int h)
     }
 }
 
+// The glyph count of a font of glyphs w x h pixels that fill `pages` pages
+// and open one more with a single glyph. Every glyph is drawn, glyph 0 too:
+// the game library draws it for every character the font lacks. Cells go
+// side by side on a page with nothing between them.
+int pages_and_one(int w, int h, int pages)
+{
+    const int64_t side = font_page_side(w, h);
+    return (int)(pages * (side / font_cell_side(w)) * (side / font_cell_side(h)) + 1);
+}
+
 struct Sized {
     int codepoint;
     int w;
@@ -80,6 +93,11 @@ TEST(FontPagesTest, PagesStayWithinTheMeasuredBoundInEveryOrder)
         {"10000 glyphs of 10 pixels", ttf_forge({SIZE, 10000, 10})},
         {"glyphs of 10 pixels at the bound", ttf_forge({SIZE, filling(10, 10), 10})},
         {"glyphs of 124 pixels at the bound", ttf_forge({SIZE, filling(124, 124), 124})},
+        // Cells of 20 pixels on pages of 512: 12 pixels left at the end of
+        // every row and below the last.
+        {"glyphs of 13 pixels filling four pages and one glyph", ttf_forge({SIZE, pages_and_one(13, 13, 4), 13})},
+        // Less than half a page: the last page is all they fill.
+        {"96 glyphs of 10 pixels", ttf_forge({SIZE, 96, 10})},
     };
     using Order = std::function<bool(const Sized&, const Sized&)>;
     const std::pair<const char*, Order> orders[] = {
