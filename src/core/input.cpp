@@ -75,8 +75,8 @@ void mouse_on_button_up(const ALLEGRO_EVENT* event)
         mouse_state.buttons &= ~mouse_held_bit((int)b);
 }
 
-// After a display change: the position the game library still reports,
-// which stands until the pointer moves.
+// After a display change or a move of the window: the position the game
+// library still reports, which stands until the pointer moves.
 static bool pointer_stale = false;
 static int stale_x = 0;
 static int stale_y = 0;
@@ -86,9 +86,10 @@ static bool answer_known = false;
 static int answer_x = 0;
 static int answer_y = 0;
 static double still_since = 0;
-// The game library's own copy of the window's place when last looked at: it
-// costs nothing to read and follows a window manager's move made without a
-// resize, so a window placed late starts the settling again.
+// The game library's own copy of the window's place when last looked at, and
+// the display it is of: it costs nothing to read and follows a window
+// manager's move made without a resize.
+static ALLEGRO_DISPLAY* placed_display = nullptr;
 static int placed_x = 0;
 static int placed_y = 0;
 // Updates counted by mouse_clear_edges, and the one in which the X server
@@ -148,18 +149,22 @@ void mouse_to_logical(int window_x, int window_y, float* x, float* y)
     *y = sy > 0 ? (float)window_y / sy : (float)window_y;
 }
 
-void mouse_pointer_resync()
+// The library's position in state stands until the pointer moves; where the
+// pointer is on the window is the X server's to say.
+static void pointer_stale_from(const ALLEGRO_MOUSE_STATE& state)
 {
-    ALLEGRO_MOUSE_STATE state;
-    al_get_mouse_state(&state);
     pointer_stale = true;
     stale_x = state.x;
     stale_y = state.y;
     answer_known = false;
+}
+
+void mouse_pointer_resync()
+{
+    ALLEGRO_MOUSE_STATE state;
+    al_get_mouse_state(&state);
+    pointer_stale_from(state);
     asked_in_update = update_count - 1;
-    ALLEGRO_DISPLAY* display = al_get_current_display();
-    if (display != nullptr)
-        al_get_window_position(display, &placed_x, &placed_y);
 }
 
 // Asks the X server where the pointer is on the game's window, at most once
@@ -168,13 +173,6 @@ void mouse_pointer_resync()
 static void pointer_window_follow(ALLEGRO_DISPLAY* display)
 {
     const double now = al_get_time();
-    int at_x, at_y;
-    al_get_window_position(display, &at_x, &at_y);
-    if (at_x != placed_x || at_y != placed_y) {
-        placed_x = at_x;
-        placed_y = at_y;
-        still_since = now;
-    }
     const bool settled = answer_known && now - still_since >= POINTER_SETTLE_SECONDS;
     if (settled || asked_in_update == update_count)
         return;
@@ -198,15 +196,26 @@ static void pointer_window_follow(ALLEGRO_DISPLAY* display)
 void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state)
 {
     al_get_mouse_state(state);
-    if (!pointer_stale)
-        return;
-    if (state->x != stale_x || state->y != stale_y) {
-        // It has moved since: the library's own position is current again.
+    // It has moved since: the library's own position is current again.
+    if (pointer_stale && (state->x != stale_x || state->y != stale_y))
         pointer_stale = false;
-        return;
-    }
     ALLEGRO_DISPLAY* display = al_get_current_display();
     if (display == nullptr)
+        return;
+    // A move of the window, with or without a display change, leaves a
+    // pointer that stays put elsewhere on it, and starts the settling again.
+    // The first look at a display only takes its place.
+    int at_x, at_y;
+    al_get_window_position(display, &at_x, &at_y);
+    if (display == placed_display && (at_x != placed_x || at_y != placed_y)) {
+        if (!pointer_stale)
+            pointer_stale_from(*state);
+        still_since = al_get_time();
+    }
+    placed_display = display;
+    placed_x = at_x;
+    placed_y = at_y;
+    if (!pointer_stale)
         return;
     pointer_window_follow(display);
     if (!answer_known)

@@ -64,10 +64,12 @@ void mouse_pointer_logical(float* x, float* y);
 // position is where the X server says the pointer is on the game's window:
 // one round trip, in window pixels, whatever the library's own copy of the
 // window's place (which misses a window manager's move made with a resize).
-// The X server is asked at most once an update, and no more once its answer
-// has stayed the same for POINTER_SETTLE_SECONDS; a changed answer, or a move
-// of the window that the library's own copy of its place shows (a window
-// manager placing it late), starts that wait again.
+// A move of the window without a display change (a window manager's move,
+// which the library's own copy of its place shows, read at every call for
+// nothing) does the same. The X server is asked at most once an update, and
+// no more once its answer has stayed the same for POINTER_SETTLE_SECONDS; a
+// changed answer, or a move of the window (a window manager placing it
+// late), starts that wait again.
 void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state);
 // Called on every display change.
 void mouse_pointer_resync();

@@ -130,6 +130,45 @@ protected:
         ASSERT_EQ(al_get_display_height(app->display), h);
     }
 
+    // Moves the window to (x, y) on the screen as a window manager moves it
+    // without a resize: the X server moves it at another client's request,
+    // and that client then tells the window its new place with a
+    // ConfigureNotify of its own making, as ICCCM has a window manager do;
+    // the game library takes the place from that notice alone. Nothing tells
+    // the game: it sees the move in the library's copy of the place, which
+    // this waits for.
+    void window_move_as_window_manager(int x, int y)
+    {
+        int desktop_x, desktop_y;
+        ASSERT_TRUE(al_get_mouse_cursor_position(&desktop_x, &desktop_y)); // the library's requests done first
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        const Window window = al_get_x_window_id(app->display);
+        XMoveWindow(other, window, x, y);
+        XEvent notice{};
+        notice.xconfigure.type = ConfigureNotify;
+        notice.xconfigure.event = window;
+        notice.xconfigure.window = window;
+        notice.xconfigure.x = x;
+        notice.xconfigure.y = y;
+        notice.xconfigure.width = al_get_display_width(app->display);
+        notice.xconfigure.height = al_get_display_height(app->display);
+        notice.xconfigure.above = None;
+        XSendEvent(other, window, False, StructureNotifyMask, &notice);
+        XSync(other, False);
+        XCloseDisplay(other);
+
+        const double deadline = al_get_time() + 10;
+        int at_x, at_y;
+        al_get_window_position(app->display, &at_x, &at_y);
+        while ((at_x != x || at_y != y) && al_get_time() < deadline) {
+            al_rest(0.01);
+            al_get_window_position(app->display, &at_x, &at_y);
+        }
+        ASSERT_EQ(at_x, x) << "the window not at its new place within 10 s";
+        ASSERT_EQ(at_y, y) << "the window not at its new place within 10 s";
+    }
+
     // Puts the system's pointer at window position (x, y). A point that lies
     // beyond the screen is brought onto it by moving the window first.
     bool pointer_at(int x, int y)
@@ -221,24 +260,29 @@ TEST_P(PointerInWindow, TheDrawnCursorsTipIsAtTheSystemPointer)
 
 // A display change can move the window under a pointer that stays put, as
 // the switch to the fullscreen window does, or a window manager that shifts a
-// window as it resizes it; no movement event follows. The drawn cursor and
-// the buttons still meet the pointer where it now is on the window, found
-// with one question to the X server in the update, until it moves again.
+// window as it resizes it, and so can a window manager's plain move; no
+// movement event follows. The drawn cursor and the buttons still meet the
+// pointer where it now is on the window, found with one question to the X
+// server in the update, until it moves again.
 TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
 {
     const WindowSize s = GetParam();
-    // Ways of putting the window at (x, y) with size w x h.
+    // Ways of putting the window at (x, y) with size w x h, from a little
+    // smaller if the way resizes it.
     const struct {
         const char* how;
+        bool resizes;
         std::function<void(int x, int y, int w, int h)> put;
     } changes[] = {
-        {"the game moves it, then resizes it",
+        {"the game moves it, then resizes it", true,
          [this](int x, int y, int w, int h) {
              al_set_window_position(app->display, x, y);
              window_resize(w, h);
          }},
-        {"another client moves it as it resizes it",
+        {"another client moves it as it resizes it", true,
          [this](int x, int y, int w, int h) { window_move_resize_elsewhere(x, y, w, h); }},
+        {"the window manager moves it, the pointer still", false,
+         [this](int x, int y, int, int) { window_move_as_window_manager(x, y); }},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.how);
@@ -247,10 +291,10 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
         Button* b = menu_button_resting(&mid_x, &mid_y);
         ASSERT_NE(b, nullptr);
 
-        // The window a little smaller, with the pointer a third of the
-        // window below the button's middle, which the change then brings
-        // onto it.
-        window_resize(s.w - 32, s.h - 24);
+        // The pointer a third of the window below the button's middle, which
+        // the change then brings onto it.
+        if (change.resizes)
+            window_resize(s.w - 32, s.h - 24);
         const int shift = s.h / 3;
         ASSERT_TRUE(pointer_at(mid_x, mid_y + shift)) << "the pointer does not reach the window";
         update();
@@ -260,6 +304,7 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
         al_get_window_position(app->display, &wx, &wy);
         change.put(wx, wy + shift, s.w, s.h);
 
+        mouse_clear_edges(); // the update before ends, as each of the game's does
         pointer_queries = 0;
         update();
         EXPECT_TRUE(b->flags & BUTTON_HOVERED) << "the unmoved pointer, now on the button";
@@ -279,8 +324,10 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
 // an update, however many reads of the pointer the update and its frame make
 // (the menu's five buttons and the cursor), and no more once its answer has
 // stayed the same for a while; a window that the window manager places late,
-// before or after that, is followed all the same, and the next display
-// change is asked about again.
+// before or after that, is followed all the same. A pointer that has moved
+// since is not asked about; a plain move of the window by the window manager
+// under it is asked about as a display change is, and so is the next display
+// change.
 TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAndNotOnceStill)
 {
     const WindowSize s = GetParam();
@@ -317,6 +364,27 @@ TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAn
     int wx, wy;
     al_get_window_position(app->display, &wx, &wy);
 
+    // Right after the update that showed the window's last change, with
+    // pointer_queries at asked_before when the X server could first be asked
+    // and ticks updates since: updates until the window and the pointer have
+    // stayed put for the settling time, the button hovered or not all along;
+    // asked at least once and at most once an update till then, and no more
+    // in the 20 updates after.
+    auto expect_asked_until_settled = [&](bool hovered, int asked_before, int ticks) {
+        const double placed = al_get_time();
+        while (al_get_time() - placed < POINTER_SETTLE_SECONDS) {
+            EXPECT_EQ(tick(), hovered);
+            ++ticks;
+        }
+        const int asked = pointer_queries - asked_before;
+        EXPECT_GE(asked, 1);
+        EXPECT_LE(asked, ticks) << "asked more than once an update in " << ticks << " updates";
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(tick(), hovered);
+        EXPECT_EQ(pointer_queries - asked_before, asked)
+            << "asked after the window and the pointer stayed put for " << POINTER_SETTLE_SECONDS << " s";
+    };
+
     // The display change; a few updates later the window manager puts the
     // window a third of its height lower, which brings the button under the
     // pointer.
@@ -327,22 +395,8 @@ TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAn
         EXPECT_FALSE(tick()) << "the window not placed yet";
     al_set_window_position(app->display, wx, wy + shift);
     EXPECT_TRUE(tick()) << "the window placed late: the unmoved pointer is on the button";
-    ++ticks;
-    const double placed = al_get_time();
     expect_cursor_at(mid_x, mid_y);
-    while (al_get_time() - placed < POINTER_SETTLE_SECONDS) {
-        EXPECT_TRUE(tick());
-        ++ticks;
-    }
-    EXPECT_GE(pointer_queries, 1);
-    EXPECT_LE(pointer_queries, ticks) << "asked more than once an update in " << ticks << " updates";
-
-    // Both have stayed put: asked no more, and still on the button.
-    const int asked = pointer_queries;
-    for (int i = 0; i < 20; ++i)
-        EXPECT_TRUE(tick());
-    EXPECT_EQ(pointer_queries, asked) << "asked after the window and the pointer stayed put for "
-                                      << POINTER_SETTLE_SECONDS << " s";
+    expect_asked_until_settled(true, 0, ticks + 1);
 
     // The window manager moves the window back up after that, with no
     // display change: the pointer is below the button again, and is asked
@@ -353,6 +407,20 @@ TEST_P(PointerInWindow, AfterADisplayChangeThePointerIsAskedAtMostOnceAnUpdateAn
     EXPECT_FALSE(tick());
     EXPECT_GE(pointer_queries - asked_before_move, 1) << "not asked after the window moved again";
     EXPECT_LE(pointer_queries - asked_before_move, 2) << "asked more than once an update in 2 updates";
+
+    // The pointer moves onto the button: the library's position again, with
+    // no question. Then the window manager moves the window up a third of its
+    // height, with no display change, under the pointer that stays put: it is
+    // below the button again.
+    ASSERT_TRUE(test_pointer_warp(mid_x, mid_y));
+    const int asked_moved = pointer_queries;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(tick()) << "the pointer moved onto the button";
+    EXPECT_EQ(pointer_queries, asked_moved) << "asked after the pointer moved";
+    window_move_as_window_manager(wx, wy - shift);
+    EXPECT_FALSE(tick()) << "the window moved up under the pointer";
+    expect_cursor_at(mid_x, mid_y + shift);
+    expect_asked_until_settled(false, asked_moved, 1);
 
     // The next display change makes it a little smaller: asked about again,
     // once an update.
