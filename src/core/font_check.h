@@ -39,7 +39,8 @@ void asset_fonts_measure_start(const char* const* names, int count, int size);
 // or the measuring refuses it: one glyph, as FreeType lays it out without
 // drawing it, is wider or taller than FONT_GLYPH_MAX_SIDE, its glyphs would
 // fill more than FONT_PAGES_MAX_PIXELS of glyph pages, they cannot all be
-// measured within FONT_CHECK_MAX_SECONDS, or the measuring program ends
+// measured within FONT_CHECK_MAX_SECONDS, FreeType classes it as tricky
+// (it would run the glyphs' own programs), or the measuring program ends
 // without an answer or cannot be started. Takes the verdict of
 // asset_fonts_measure_start when that measured name at size, and measures
 // the font alone otherwise. The font keeps its bytes until it is destroyed.
