@@ -331,7 +331,7 @@ static void refusal_say(const char* name, const FontMeasure& m)
         std::snprintf(at, room, "the measuring program gave no answer within the wait of %g s", run.waited);
         break;
     case FONT_TRICKY:
-        std::snprintf(at, room, "FreeType would run its own glyph programs (a font it classes as tricky)");
+        std::snprintf(at, room, "FreeType would run the font's own glyph programs (a font it classes as tricky)");
         break;
     case FONT_OUT_OF_MEMORY:
         std::snprintf(at, room, "its glyphs could not be measured within %lld MiB of memory",

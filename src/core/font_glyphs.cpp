@@ -73,7 +73,14 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
     }
     FontPages pages = {0, 0, 0, 0};
     measure.verdict = FONT_FITS;
-    if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
+    // FreeType never auto-hints a font it classes as tricky (by its family
+    // name, or by its hinting programs' checksums): it runs each glyph's own
+    // instructions, which the stripping leaves, with the twilight zone kept
+    // from glyph to glyph, so a glyph measured alone may be drawn larger
+    // after another. Judged before any glyph is loaded.
+    if (FT_IS_TRICKY(face))
+        measure.verdict = FONT_TRICKY;
+    else if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
         measure.verdict = FONT_UNREADABLE;
     for (FT_Long i = 0; i < face->num_glyphs && measure.verdict == FONT_FITS; ++i) {
         // A glyph that cannot be laid out is not drawn either.

@@ -113,5 +113,9 @@ struct FontMeasure {
 
 // Lays out every glyph of the font at size pixels as the game library does
 // (the same size and load flags), without drawing it, and judges the boxes
-// and the pages they would fill.
+// and the pages they would fill. Each glyph is measured once, alone, in
+// index order, which tells its size in any order of drawing only where
+// FreeType auto-hints (font_hinting_strip): a font it classes as tricky
+// is refused before any glyph is loaded, as FreeType would run the glyphs'
+// own instructions, which keep the twilight zone from glyph to glyph.
 FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size);

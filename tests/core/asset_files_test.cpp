@@ -523,10 +523,13 @@ double children_cpu_seconds()
 // its glyphs could fill more pages than the bound in some order of drawing,
 // or when FreeType cannot lay them all out in time (a glyph of copies of
 // copies of itself keeps it busy for ever, or nests deeper than the stack),
-// and the refusal says which. Whatever the font's header claims, the
-// glyphs decide. Each answer comes within the time bound, and the memory
-// the glyphs would take is never taken. A font that loads draws its glyphs
-// at the size measured; the game's own two fonts load.
+// or when FreeType would lay the glyphs out with their own instructions
+// (a font it classes as tricky, by its family name: measured alone, a
+// glyph does not tell its size after another), and the refusal says which.
+// Whatever the font's header claims, the glyphs decide. Each answer comes
+// within the time bound, and the memory the glyphs would take is never
+// taken. A font that loads draws its glyphs at the size measured; the
+// game's own two fonts load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
 {
     const int SIZE = 25;
@@ -548,6 +551,13 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     const int FILLING = filling(SIDE);
     const int SMALL = 10;
     const auto forged = [](TtfForgeSpec spec) { return ttf_forge(spec); };
+    // 'E' 500 pixels taller once 'N' is drawn (124x624, still a glyph the
+    // game library can draw), by the glyphs' own instructions alone: nothing
+    // for the stripping to take out, in a font named so that FreeType
+    // classes it as tricky.
+    const auto tricky_growing = [](const char* family) {
+        return ttf_forge({16, 96, 79, false, 0, 500, 0, family, true});
+    };
     const auto game_font = [](const char* name) {
         std::ifstream in(DATA + "/fonts/" + name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -556,7 +566,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         const char* what;
         std::string bytes;
         FontVerdict verdict;
-        int side; // the glyph box of 'E' once 'N' is drawn, 0: not checked
+        int side; // the glyph box of 'E' once 'N' is drawn, should the font load; 0: not checked
         bool child_signal_ignored = false; // as a launcher may leave SIGCHLD
         // Another verdict that may come first: a glyph nested past the
         // stack is met within the time on a fast build, after it on a slow
@@ -580,6 +590,11 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
          FONT_PAGES_TOO_MANY, 0},
         {"hinting that makes 'E' 32000 pixels taller once 'N' is drawn", forged({16, 96, 79, false, 0, 32000}),
          FONT_FITS, SIDE},
+        {"'E' taller after 'N' by its own instructions, in a font named MingLiU", tricky_growing("MingLiU"),
+         FONT_TRICKY, SIDE},
+        {"the same named DFKai-SB", tricky_growing("DFKai-SB"), FONT_TRICKY, SIDE},
+        {"plain glyphs in a font named PMingLiU", forged({SIZE, 96, SIDE, false, 0, 0, 0, "PMingLiU"}), FONT_TRICKY,
+         SIDE},
         {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, 0},
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0, false,
          FONT_TOO_SLOW},

@@ -1,7 +1,8 @@
 // The hinting programs taken out of a font's bytes before it is measured
 // and loaded: whatever the table directory holds, FreeType finds no font
 // program, no control value program and no glyph program size, so it lays
-// the glyphs out with its auto-hinter; anything but one TrueType or
+// the glyphs out with its auto-hinter (unless it classes the font as
+// tricky, which the measuring refuses); anything but one TrueType or
 // OpenType font is refused untouched.
 #include <gtest/gtest.h>
 

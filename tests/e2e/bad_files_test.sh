@@ -93,7 +93,9 @@ echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 # and a picture that would decode to gigabytes is refused from its header:
 # the game's memory stays far below that (it runs in about 100 MiB). A font
 # is refused from its glyphs (one whose glyphs were 4219 pixels took 5 GiB
-# and no frame for 25 s; one larger than any glyph page drew none at all),
+# and no frame for 25 s; one larger than any glyph page drew none at all;
+# one named DFKai-SB, whose glyphs' own programs made a glyph 32000 pixels
+# taller after another, ran the menu at under two frames a second),
 # and a button image larger than a button from its header (the menu ran at
 # two frames a second with one of 8000x8000).
 PROMPT=60
@@ -113,6 +115,7 @@ while IFS='|' read -r what file make heading why; do
     glyphs) "$TTF_FORGE" "$WORK/data/$file" 16 96 2700 ;;
     pages) "$TTF_FORGE" "$WORK/data/$file" 16 96 20000 ;;
     copies) "$TTF_FORGE" "$WORK/data/$file" 25 64 124 0 2 ;;
+    tricky) "$TTF_FORGE" "$WORK/data/$file" 16 96 79 0 0 32000 0 DFKai-SB 1 ;;
     button) png_solid 8000 8000 "$WORK/data/$file" ;;
   esac
   game_start
@@ -149,6 +152,7 @@ an icon one row past the largest image, 8000x8001|images/kestovardisplayicon.png
 a font of 4.5 KB whose glyphs are 4219 pixels (2700 units to an em of 16)|fonts/times.ttf|glyphs|Font Error:|a glyph of 4219x4219 pixels, larger than 124x124
 a font whose glyphs are larger than any glyph page (20000 units to an em of 16)|fonts/impact.ttf|pages|Font Error:|a glyph of 31250x31250 pixels, larger than 124x124
 a font of glyphs made of copies of copies, which FreeType never finishes|fonts/times.ttf|copies|Font Error:|its glyphs could not be measured within 2 s of CPU time
+a font named DFKai-SB whose glyphs' own programs make 'E' taller after 'N'|fonts/impact.ttf|tricky|Font Error:|FreeType would run the font's own glyph programs*
 a button image of 8000x8000|buttons/button_n.png|button|
 EOF
 
