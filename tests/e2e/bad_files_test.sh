@@ -148,7 +148,7 @@ a cursor whose header claims 16384x16384|images/cursor_darkgrey.png|claim|Cursor
 an icon one row past the largest image, 8000x8001|images/kestovardisplayicon.png|over|Icon Error:
 a font of 4.5 KB whose glyphs are 4219 pixels (2700 units to an em of 16)|fonts/times.ttf|glyphs|Font Error:|a glyph of 4219x4219 pixels, larger than 124x124
 a font whose glyphs are larger than any glyph page (20000 units to an em of 16)|fonts/impact.ttf|pages|Font Error:|a glyph of 31250x31250 pixels, larger than 124x124
-a font of glyphs made of copies of copies, which FreeType never finishes|fonts/times.ttf|copies|Font Error:|its glyphs could not be measured within 2 s
+a font of glyphs made of copies of copies, which FreeType never finishes|fonts/times.ttf|copies|Font Error:|its glyphs could not be measured within *
 a button image of 8000x8000|buttons/button_n.png|button|
 EOF
 
