@@ -2,9 +2,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cstdlib>
 
 int font_page_side(int64_t w, int64_t h)
 {
@@ -60,15 +62,49 @@ static void glyph_box(FT_GlyphSlot slot, int64_t* w, int64_t* h)
     }
 }
 
+// FreeType's memory for a measuring: the C library's, as FreeType's own is,
+// and a bool at memory->user set once an allocation fails. FreeType carries
+// on past some failures (the auto-hinter's look at a script's standard
+// glyphs gives up quietly), and the game's process, which has no limit,
+// would get what the measuring could not.
+static void* memory_alloc(FT_Memory memory, long size)
+{
+    void* block = std::malloc((size_t)size);
+    if (block == nullptr)
+        *static_cast<bool*>(memory->user) = true;
+    return block;
+}
+
+static void memory_free(FT_Memory, void* block)
+{
+    std::free(block);
+}
+
+static void* memory_realloc(FT_Memory memory, long, long size, void* block)
+{
+    void* moved = std::realloc(block, (size_t)size);
+    if (moved == nullptr)
+        *static_cast<bool*>(memory->user) = true;
+    return moved;
+}
+
 FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size)
 {
     FontMeasure measure = {FONT_UNREADABLE, 0, 0, 0};
+    // The library as FT_Init_FreeType makes it, on that memory.
+    bool ran_out = false;
+    FT_MemoryRec_ memory = {&ran_out, memory_alloc, memory_free, memory_realloc};
     FT_Library library;
-    if (FT_Init_FreeType(&library) != 0)
+    if (FT_New_Library(&memory, &library) != 0) {
+        measure.verdict = ran_out ? FONT_OUT_OF_MEMORY : FONT_UNREADABLE;
         return measure;
+    }
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
     FT_Face face;
     if (FT_New_Memory_Face(library, bytes, (FT_Long)size, 0, &face) != 0) {
-        FT_Done_FreeType(library);
+        measure.verdict = ran_out ? FONT_OUT_OF_MEMORY : FONT_UNREADABLE;
+        FT_Done_Library(library);
         return measure;
     }
     FontPages pages = {0, 0, 0, 0};
@@ -82,7 +118,7 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
         measure.verdict = FONT_TRICKY;
     else if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
         measure.verdict = FONT_UNREADABLE;
-    for (FT_Long i = 0; i < face->num_glyphs && measure.verdict == FONT_FITS; ++i) {
+    for (FT_Long i = 0; i < face->num_glyphs && measure.verdict == FONT_FITS && !ran_out; ++i) {
         // A glyph that cannot be laid out is not drawn either.
         if (FT_Load_Glyph(face, (FT_UInt)i, FT_LOAD_NO_BITMAP) != 0)
             continue;
@@ -98,10 +134,12 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
         measure.glyph_h = std::max(measure.glyph_h, (int32_t)h);
         font_pages_add(&pages, w, h);
     }
+    if (ran_out)
+        measure.verdict = FONT_OUT_OF_MEMORY;
     measure.pages = font_pages_bound(&pages);
     if (measure.verdict == FONT_FITS && measure.pages > FONT_PAGES_MAX_PIXELS)
         measure.verdict = FONT_PAGES_TOO_MANY;
     FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    FT_Done_Library(library);
     return measure;
 }

@@ -83,9 +83,37 @@ int64_t font_pages_bound(const FontPages* pages);
 // ever.
 constexpr double FONT_CHECK_MAX_SECONDS = 2.0;
 
-// The most memory the measuring program may map, its own code and the
-// fonts' bytes included.
-constexpr int64_t FONT_CHECK_MAX_MEMORY = (int64_t)512 << 20;
+// The most data (RLIMIT_DATA: heap and private writable memory) the
+// measuring program may hold; the fonts' bytes, mapped read-only, and the
+// stack are beside it. Measured, the game's two fonts take the program to a
+// VmPeak of 6.3 MiB and a VmHWM of 4.3 MiB, its code and the fonts' bytes
+// included: about 2 MiB of data. Hostile fonts: 65535 glyphs 9.1 and 7.1
+// MiB; glyphs nested 65534 deep 10 and 7 MiB before the stack ends it;
+// copies of copies 120 to 240 MiB within FONT_CHECK_MAX_SECONDS without
+// the bound; with it they reach it, and FreeType's auto-hinter gives up on
+// what it could not allocate and goes on until the time is up. FreeType
+// fills fresh memory at 80 MiB (a machine busy with other work) to 300 MiB
+// a second of the program's CPU time here, so a font built to make it
+// allocate in bulk as it opens it (its local Subrs kept anew for each of
+// 256 Font DICTs: gigabytes from a file of a few hundred KiB) is refused
+// within 0.2 to 0.8 s, well inside its time.
+constexpr int64_t FONT_CHECK_MAX_MEMORY = (int64_t)64 << 20;
+
+// Whether the measuring program holds itself to FONT_CHECK_MAX_MEMORY: not
+// under the address sanitizer, whose shadow is terabytes of data from the
+// start and whose own allocations end the program when refused.
+#if defined(__SANITIZE_ADDRESS__)
+#define FONT_CHECK_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FONT_CHECK_SANITIZED 1
+#endif
+#endif
+#ifdef FONT_CHECK_SANITIZED
+constexpr bool FONT_CHECK_MEMORY_BOUNDED = false;
+#else
+constexpr bool FONT_CHECK_MEMORY_BOUNDED = true;
+#endif
 
 // What the measuring made of a font, as the measuring program answers it.
 enum FontVerdict : uint8_t {

@@ -3,8 +3,9 @@
 // pixel size in 4 bytes, its length in 8, its bytes), measures each with
 // font_glyphs_measure and writes one FontMeasure for each to its standard
 // output, in order. It bounds itself: FONT_CHECK_MAX_SECONDS of work a font
-// (then it answers FONT_TOO_SLOW for that font and ends), and it ends with
-// the game that started it.
+// (then it answers FONT_TOO_SLOW for that font and ends), FONT_CHECK_MAX_MEMORY
+// of memory (a font whose measuring cannot get memory is FONT_OUT_OF_MEMORY),
+// and it ends with the game that started it.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -44,8 +45,11 @@ static void on_time_up(int)
 
 // Limits this process: no core file, half the stack the game has (a glyph
 // nested nearly as deep as the game's stack goes is refused here rather
-// than met while drawing), and a hard bound of work for all the fonts
-// beside the timer of each.
+// than met while drawing), a hard bound of work for all the fonts beside
+// the timer of each, and FONT_CHECK_MAX_MEMORY of data, or less when it was
+// given less. The data limit bounds all the memory measuring can take (the
+// heap, FreeType's allocations) and leaves out the fonts' bytes, mapped
+// read-only, and the stack, bounded above.
 static void limits_set(double seconds_in_all)
 {
     rlimit none = {0, 0};
@@ -58,6 +62,12 @@ static void limits_set(double seconds_in_all)
     const rlim_t work = (rlim_t)std::ceil(seconds_in_all) + 1;
     rlimit cpu = {work, work + 1};
     setrlimit(RLIMIT_CPU, &cpu);
+    rlimit data;
+    if (FONT_CHECK_MEMORY_BOUNDED && getrlimit(RLIMIT_DATA, &data) == 0) {
+        data.rlim_cur = std::min<rlim_t>(data.rlim_cur, FONT_CHECK_MAX_MEMORY);
+        data.rlim_max = std::min<rlim_t>(data.rlim_max, FONT_CHECK_MAX_MEMORY);
+        setrlimit(RLIMIT_DATA, &data);
+    }
 }
 
 int main(int argc, char** argv)

@@ -19,12 +19,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
 #include "core/asset_files.h"
 #include "support/test_only_hooks.h"
+#include "support/otf_forge.h"
 #include "support/test_support.h"
 #include "support/ttf_forge.h"
 
@@ -154,10 +156,11 @@ private:
     }
 };
 
-// The process's resident memory (VmRSS) or its peak (VmHWM), in bytes.
-int64_t memory_of(const char* field)
+// The process's resident memory (VmRSS), its peak (VmHWM) or its data
+// (VmData), in bytes; -1 when it has none (a process that has ended).
+int64_t memory_of(const char* field, const std::string& process = "self")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind(field, 0) == 0)
@@ -522,14 +525,15 @@ double children_cpu_seconds()
 // one glyph is larger than a glyph page of the largest size may hold, when
 // its glyphs could fill more pages than the bound in some order of drawing,
 // or when FreeType cannot lay them all out in time (a glyph of copies of
-// copies of itself keeps it busy for ever, or nests deeper than the stack),
-// or when FreeType would lay the glyphs out with their own instructions
-// (a font it classes as tricky, by its family name: measured alone, a
-// glyph does not tell its size after another), and the refusal says which.
-// Whatever the font's header claims, the glyphs decide. Each answer comes
-// within the time bound, and the memory the glyphs would take is never
-// taken. A font that loads draws its glyphs at the size measured; the
-// game's own two fonts load.
+// copies of itself keeps it busy for ever, or nests deeper than the stack)
+// or within the measuring program's memory (a small font can make FreeType
+// allocate gigabytes as it opens it), or when FreeType would lay the glyphs
+// out with their own instructions (a font it classes as tricky, by its
+// family name: measured alone, a glyph does not tell its size after
+// another), and the refusal says which. Whatever the font's header claims,
+// the glyphs decide. Each answer comes within the time bound, and the memory
+// the glyphs would take is never taken. A font that loads draws its glyphs
+// at the size measured; the game's own two fonts load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
 {
     const int SIZE = 25;
@@ -550,6 +554,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     };
     const int FILLING = filling(SIDE);
     const int SMALL = 10;
+    const int FONT_DICTS = 256;
+    // Far more than the bound, and than FreeType fills within the time.
+    const OtfForgeSpec HUNGRY = {FONT_DICTS,
+                                 (uint32_t)(64 * FONT_CHECK_MAX_MEMORY / (FONT_DICTS * OTF_FORGE_SUBR_BYTES))};
     const auto forged = [](TtfForgeSpec spec) { return ttf_forge(spec); };
     // 'E' 500 pixels taller once 'N' is drawn (124x624, still a glyph the
     // game library can draw), by the glyphs' own instructions alone: nothing
@@ -570,7 +578,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         bool child_signal_ignored = false; // as a launcher may leave SIGCHLD
         // Another verdict that may come first: a glyph nested past the
         // stack is met within the time on a fast build, after it on a slow
-        // one (the sanitizers').
+        // one (the sanitizers'); copies of copies take memory as they take
+        // time, and run out of either first as the machine goes; without
+        // the memory bound (the sanitizers') a font that takes gigabytes
+        // to open runs out of time.
         FontVerdict or_else = FONT_FITS;
     };
     const Case cases[] = {
@@ -595,7 +606,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"the same named DFKai-SB", tricky_growing("DFKai-SB"), FONT_TRICKY, SIDE},
         {"plain glyphs in a font named PMingLiU", forged({SIZE, 96, SIDE, false, 0, 0, 0, "PMingLiU"}), FONT_TRICKY,
          SIDE},
-        {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, 0},
+        {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, 0, false,
+         FONT_OUT_OF_MEMORY},
+        {"Font DICTs sharing local Subrs that take gigabytes to open", otf_forge(HUNGRY), FONT_OUT_OF_MEMORY, 0,
+         false, FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW},
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0, false,
          FONT_TOO_SLOW},
         {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, 0},
@@ -635,6 +649,75 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         if (font != nullptr)
             al_destroy_font(font);
     }
+}
+
+// The measuring program of this process's measuring under way: its pid, or
+// -1 when there is none.
+pid_t measurer_find()
+{
+    // The system keeps the first 15 bytes of a program's name.
+    const std::string name = std::string(FONT_MEASURER_NAME).substr(0, 15);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        const size_t open = std::getline(stat, line) ? line.find('(') : std::string::npos;
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        long parent = -1;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == name && parent == (long)getpid())
+            return (pid_t)std::stol(entry.path().filename().string());
+    }
+    return -1;
+}
+
+// The soft limit of the process's data (RLIMIT_DATA) in bytes; -1 when it
+// has none.
+int64_t data_limit_of(pid_t process)
+{
+    std::ifstream limits("/proc/" + std::to_string(process) + "/limits");
+    std::string line;
+    while (std::getline(limits, line))
+        if (line.rfind("Max data size", 0) == 0) {
+            std::istringstream fields(line.substr(std::string("Max data size").size()));
+            std::string soft;
+            fields >> soft;
+            return soft == "unlimited" ? -1 : std::stoll(soft);
+        }
+    return -1;
+}
+
+// The measuring program holds itself to FONT_CHECK_MAX_MEMORY of data:
+// seen from outside while it measures a font that keeps it busy.
+TEST_F(AssetFilesTest, FontMeasuringHoldsItselfToItsMemory)
+{
+    if (!FONT_CHECK_MEMORY_BOUNDED)
+        GTEST_SKIP() << "no memory bound under the address sanitizer";
+    const int SIZE = 25;
+    ASSERT_TRUE(file_write("busy.ttf", ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    const char* name = "busy.ttf";
+    asset_fonts_measure_start(&name, 1, SIZE);
+    const pid_t measurer = measurer_find();
+    ASSERT_GT(measurer, 0);
+    // It sets its limits once it has read its request: waited for until it
+    // has ended (its data then gone) or the game's wait is over.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
+    int64_t limit = -1, held = 0;
+    while (limit < 0 && held >= 0 && std::chrono::steady_clock::now() < until) {
+        limit = data_limit_of(measurer);
+        held = memory_of("VmData", std::to_string(measurer));
+        usleep(1000);
+    }
+    ASSERT_GE(limit, 0) << "the measuring program set no data limit";
+    ASSERT_GT(held, 0) << "the measuring program ended";
+    EXPECT_EQ(limit, FONT_CHECK_MAX_MEMORY);
+    EXPECT_LT(held, limit);
+    EXPECT_EQ(asset_font_load(name, SIZE), nullptr);
 }
 
 // Headers that claim more than the game's own bound: a small file with a
