@@ -50,6 +50,7 @@ static uint32_t tag_of(const char* name)
 
 // Where the largest glyph program's size stands in a "maxp" table of
 // version 1.0 (32 bytes).
+constexpr uint32_t MAXP_VERSION_1 = 0x00010000;
 constexpr uint32_t MAXP_INSTRUCTIONS_AT = 26;
 constexpr uint32_t MAXP_VERSION_1_BYTES = 32;
 
@@ -73,10 +74,12 @@ bool font_hinting_strip(unsigned char* data, int64_t size)
             // not know.
             entry[0] = '_';
         } else if (tag == tag_of("maxp")) {
-            // FreeType reads a version-1.0 table whole whatever length the
-            // directory gives it.
+            // FreeType reads a table of version 1.0 or later whole whatever
+            // length the directory gives it; an earlier one (0.5, as CFF
+            // fonts have) is 6 bytes long and has no glyph program size: the
+            // bytes where it would stand belong to another table.
             const int64_t at = be32_read(entry + 8);
-            if (at + MAXP_VERSION_1_BYTES <= size)
+            if (at + MAXP_VERSION_1_BYTES <= size && be32_read(data + at) >= MAXP_VERSION_1)
                 data[at + MAXP_INSTRUCTIONS_AT] = data[at + MAXP_INSTRUCTIONS_AT + 1] = 0;
         }
     }

@@ -26,8 +26,8 @@ struct Table {
 };
 
 // A font's offset table and directory, then for each table 32 bytes of
-// 0x11 (a maxp of version 1.0 where the tag is "maxp").
-std::string font_with(uint32_t kind, const std::vector<Table>& tables)
+// 0x11 (a maxp of version maxp_version where the tag is "maxp").
+std::string font_with(uint32_t kind, const std::vector<Table>& tables, uint32_t maxp_version = 0x00010000)
 {
     std::string out;
     be32(out, kind);
@@ -41,8 +41,11 @@ std::string font_with(uint32_t kind, const std::vector<Table>& tables)
     }
     for (const Table& t : tables) {
         std::string body(32, '\x11');
-        if (std::string(t.tag) == "maxp")
-            body.replace(0, 4, std::string("\0\1\0\0", 4));
+        if (std::string(t.tag) == "maxp") {
+            std::string version;
+            be32(version, maxp_version);
+            body.replace(0, 4, version);
+        }
         out += body;
     }
     return out;
@@ -64,6 +67,7 @@ TEST(FontFileTest, HintingProgramsAreTakenOutWhateverTheDirectoryHolds)
         std::string bytes;
         bool stripped;
         std::vector<std::string> tags_after;
+        bool maxp_cleared = true; // false: a maxp too early to hold a glyph program size, left whole
     };
     const Case cases[] = {
         {"a TrueType font", font_with(0x00010000, {{"cvt ", 32}, {"fpgm", 32}, {"maxp", 32}, {"prep", 32}}), true,
@@ -74,6 +78,8 @@ TEST(FontFileTest, HintingProgramsAreTakenOutWhateverTheDirectoryHolds)
          {"_pgm", "_pgm", "maxp"}},
         {"a maxp whose length claims less than its version holds",
          font_with(0x00010000, {{"maxp", 6}, {"prep", 32}}), true, {"maxp", "_rep"}},
+        {"an OpenType font whose maxp of version 0.5 ends where another table starts",
+         font_with(0x4F54544F, {{"CFF ", 32}, {"maxp", 6}}, 0x00005000), true, {"CFF ", "maxp"}, false},
         {"a collection", font_with(0x74746366, {{"fpgm", 32}}), false, {}},
         {"a web font", font_with(0x774F4646, {{"fpgm", 32}}), false, {}},
         {"a directory past the end", font_with(0x00010000, {{"fpgm", 32}}).substr(0, 20), false, {}},
@@ -89,12 +95,12 @@ TEST(FontFileTest, HintingProgramsAreTakenOutWhateverTheDirectoryHolds)
             continue;
         }
         EXPECT_EQ(tags_of(bytes), c.tags_after);
-        // Every maxp says its glyph programs take no room.
+        // Every maxp that can say it says its glyph programs take no room.
         for (size_t i = 0; i < c.tags_after.size(); ++i) {
             if (c.tags_after[i] != "maxp")
                 continue;
             const size_t at = 12 + 16 * c.tags_after.size() + 32 * i;
-            EXPECT_EQ(bytes.substr(at + 26, 2), std::string(2, '\0'));
+            EXPECT_EQ(bytes.substr(at + 26, 2), c.maxp_cleared ? std::string(2, '\0') : c.bytes.substr(at + 26, 2));
             EXPECT_EQ(bytes.substr(at, 26), c.bytes.substr(at, 26)) << "the rest of maxp is untouched";
         }
     }
