@@ -25,6 +25,7 @@
 
 #include "core/app.h"
 #include "core/asset_files.h"
+#include "support/search_path_folder.h"
 #include "support/test_only_hooks.h"
 #include "support/otf_forge.h"
 #include "support/test_support.h"
@@ -177,34 +178,8 @@ bool memory_peak_reset()
     return bool(clear);
 }
 
-class AssetFilesTest : public ::testing::Test {
+class AssetFilesTest : public SearchPathFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(test_app(), nullptr) << "no display or assets";
-        dir = test_temp_dir("assets");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 0), 0); // searched first
-    }
-
-    void TearDown() override
-    {
-        PHYSFS_unmount(dir.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    std::string at(const char* name) const { return dir + "/" + name; }
-
-    // Puts the bytes of a file into the folder.
-    bool file_write(const char* name, const std::string& bytes)
-    {
-        std::ofstream out(at(name), std::ios::binary);
-        out << bytes;
-        out.close();
-        return bool(out);
-    }
-
     // A PNG of w x h in the folder, written by the game library itself.
     bool png_make(const char* name, int w, int h)
     {
@@ -213,8 +188,6 @@ protected:
         al_destroy_bitmap(b);
         return saved;
     }
-
-    std::string dir;
 };
 
 int largest_bitmap()

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "core/font_check.h"
+#include "support/search_path_folder.h"
 #include "support/test_support.h"
 #include "support/ttf_forge.h"
 
@@ -83,32 +84,9 @@ std::vector<pid_t> children()
     return found;
 }
 
-class FontCheckTest : public ::testing::Test {
+class FontCheckTest : public SearchPathFolderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(test_app(), nullptr) << "no display or assets";
-        dir = test_temp_dir("fonts");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_NE(PHYSFS_mount(dir.c_str(), nullptr, 0), 0); // searched first
-    }
-
-    void TearDown() override
-    {
-        PHYSFS_unmount(dir.c_str());
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    bool font_write(const char* name, const std::string& bytes)
-    {
-        std::ofstream out(dir + "/" + name, std::ios::binary);
-        out << bytes;
-        out.close();
-        return bool(out) && !bytes.empty();
-    }
-
-    std::string dir;
+    bool font_write(const char* name, const std::string& bytes) { return !bytes.empty() && file_write(name, bytes); }
 };
 
 // The program stopped (as a debugger or a job control stop leaves it) or
