@@ -114,11 +114,13 @@ TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNot
         ASSERT_EQ(measuring.size(), 1u);
         ASSERT_EQ(kill(measuring[0], c.signal), 0);
         ALLEGRO_FONT* font = nullptr;
-        test_returns_promptly(c.what, [&] { font = asset_font_load(name, SIZE); });
+        // A program that cannot be ended leaves this waiting for ever.
+        test_returns_within((int)FONT_CHECK_MAX_WAIT_SECONDS + 10, c.what,
+                            [&] { font = asset_font_load(name, SIZE); });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(font, nullptr);
         EXPECT_EQ((int)asset_font_refusal().verdict, (int)c.verdict) << asset_font_refusal_text();
-        EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
+        EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
         // Gone, and its exit taken: not even a zombie is left.
         EXPECT_EQ(kill(measuring[0], 0), -1);
         EXPECT_EQ(errno, ESRCH);

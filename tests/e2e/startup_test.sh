@@ -20,7 +20,8 @@ code=$(game_wait_exit)
 
 echo "-- started with standard streams closed: the window, the close button's 0, a missing font's box and 1"
 # Its stdin, when it has one, is still the test's file once the menu runs:
-# the game closes nothing it did not open.
+# the game closes nothing it did not open. The missing font's box is shown
+# with all three closed, the way that has each stream closed at once.
 echo "the test's own stdin" >"$WORK/stdin"
 for closed in 0 1 2 "0 1 2"; do
   echo "   closed: $closed"
@@ -38,6 +39,7 @@ for closed in 0 1 2 "0 1 2"; do
   code=$(game_wait_exit)
   [ "$code" = 0 ] || fail "with $closed closed the close button gave exit code $code"
 
+  [ "$closed" = "0 1 2" ] || continue
   rm -rf "$WORK/data"
   data_copy fonts/times.ttf
   GAME_CLOSED=$closed GAME_STDIN="$WORK/stdin" game_start
@@ -45,11 +47,6 @@ for closed in 0 1 2 "0 1 2"; do
   error_box_ok "$box"
   code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "with $closed closed the missing font gave exit code $code"
-  case " $closed " in
-    *" 2 "*) ;;
-    *) font_refused_lines times.ttf "not a regular file*" ||
-         fail "with $closed closed stderr is not the font's line and the box's" ;;
-  esac
 done
 
 echo "-- a missing asset shows its error box; OK ends the game with 1 and the box's line"

@@ -106,12 +106,17 @@ bool test_scene()
     return state == 1;
 }
 
-void test_returns_promptly(const char* what, const std::function<void()>& fn)
+void test_returns_within(int seconds, const char* what, const std::function<void()>& fn)
 {
     // fn runs on this thread, where the game library's file interface and
     // display are set; a watchdog thread waits for it.
     const std::string name = std::string(what) + " did not return";
-    test_with_deadline(10, name.c_str(), fn);
+    test_with_deadline(seconds, name.c_str(), fn);
+}
+
+void test_returns_promptly(const char* what, const std::function<void()>& fn)
+{
+    test_returns_within(10, what, fn);
 }
 
 std::string test_temp_dir(const char* tag)

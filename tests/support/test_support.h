@@ -37,6 +37,8 @@ bool test_chdir(const std::string& dir);
 // returned after 10 s, far beyond what it needs: a call that waits on a FIFO
 // never returns, and there is no way to take it back.
 void test_returns_promptly(const char* what, const std::function<void()>& fn);
+// The same with a deadline of its own, for a call that is meant to wait.
+void test_returns_within(int seconds, const char* what, const std::function<void()>& fn);
 std::string test_cwd();
 
 template <class Fn>
