@@ -157,18 +157,6 @@ private:
     }
 };
 
-// The process's resident memory (VmRSS), its peak (VmHWM) or its data
-// (VmData), in bytes; -1 when it has none (a process that has ended).
-int64_t memory_of(const char* field, const std::string& process = "self")
-{
-    std::ifstream status("/proc/" + process + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stoll(line.substr(std::string(field).size() + 1)) * 1024;
-    return -1;
-}
-
 // Starts the peak anew from the memory resident now.
 bool memory_peak_reset()
 {
@@ -593,7 +581,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         ASSERT_FALSE(c.bytes.empty());
         ASSERT_TRUE(file_write("probe.ttf", c.bytes));
         ASSERT_TRUE(memory_peak_reset());
-        const int64_t resident = memory_of("VmRSS");
+        const int64_t resident = test_memory_of("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         ALLEGRO_FONT* font = nullptr;
         struct sigaction child_signal = {}, before = {};
@@ -610,7 +598,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         if (c.verdict != FONT_FITS && !(c.or_else != FONT_FITS && refused == c.or_else))
             EXPECT_EQ((int)refused, (int)c.verdict) << asset_font_refusal_text();
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 1.0);
-        EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
+        EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
             // Drawn in any order, a glyph keeps the size it was measured at.
             al_draw_text(font, al_map_rgb(0, 0, 0), 0, 0, 0, "N");
@@ -622,75 +610,6 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         if (font != nullptr)
             al_destroy_font(font);
     }
-}
-
-// The measuring program of this process's measuring under way: its pid, or
-// -1 when there is none.
-pid_t measurer_find()
-{
-    // The system keeps the first 15 bytes of a program's name.
-    const std::string name = std::string(FONT_MEASURER_NAME).substr(0, 15);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        const size_t open = std::getline(stat, line) ? line.find('(') : std::string::npos;
-        const size_t close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state;
-        long parent = -1;
-        rest >> state >> parent;
-        if (line.substr(open + 1, close - open - 1) == name && parent == (long)getpid())
-            return (pid_t)std::stol(entry.path().filename().string());
-    }
-    return -1;
-}
-
-// The soft limit of the process's data (RLIMIT_DATA) in bytes; -1 when it
-// has none.
-int64_t data_limit_of(pid_t process)
-{
-    std::ifstream limits("/proc/" + std::to_string(process) + "/limits");
-    std::string line;
-    while (std::getline(limits, line))
-        if (line.rfind("Max data size", 0) == 0) {
-            std::istringstream fields(line.substr(std::string("Max data size").size()));
-            std::string soft;
-            fields >> soft;
-            return soft == "unlimited" ? -1 : std::stoll(soft);
-        }
-    return -1;
-}
-
-// The measuring program holds itself to FONT_CHECK_MAX_MEMORY of data:
-// seen from outside while it measures a font that keeps it busy.
-TEST_F(AssetFilesTest, FontMeasuringHoldsItselfToItsMemory)
-{
-    if (!FONT_CHECK_MEMORY_BOUNDED)
-        GTEST_SKIP() << "no memory bound under the address sanitizer";
-    const int SIZE = 25;
-    ASSERT_TRUE(file_write("busy.ttf", ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
-    const char* name = "busy.ttf";
-    asset_fonts_measure_start(&name, 1, SIZE);
-    const pid_t measurer = measurer_find();
-    ASSERT_GT(measurer, 0);
-    // It sets its limits once it has read its request: waited for until it
-    // has ended (its data then gone) or the game's wait is over.
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
-    int64_t limit = -1, held = 0;
-    while (limit < 0 && held >= 0 && std::chrono::steady_clock::now() < until) {
-        limit = data_limit_of(measurer);
-        held = memory_of("VmData", std::to_string(measurer));
-        usleep(1000);
-    }
-    ASSERT_GE(limit, 0) << "the measuring program set no data limit";
-    ASSERT_GT(held, 0) << "the measuring program ended";
-    EXPECT_EQ(limit, FONT_CHECK_MAX_MEMORY);
-    EXPECT_LT(held, limit);
-    EXPECT_EQ(asset_font_load(name, SIZE), nullptr);
 }
 
 // Headers that claim more than the game's own bound: a small file with a
@@ -722,13 +641,13 @@ TEST_F(AssetFilesTest, HeadersClaimingMoreThanTheBoundAreRefusedUndecoded)
         for (bool icon : {false, true}) {
             SCOPED_TRACE(icon ? "icon" : "image");
             ASSERT_TRUE(memory_peak_reset());
-            const int64_t resident = memory_of("VmRSS");
+            const int64_t resident = test_memory_of("VmRSS");
             ALLEGRO_BITMAP* b = nullptr;
             test_returns_promptly(c.what, [&] { b = icon ? asset_icon_load("bomb.png") : asset_bitmap_load("bomb.png"); });
             EXPECT_EQ(b, nullptr);
             asset_bitmap_destroy(b);
             // Decoding would have taken 244 MiB at the least.
-            EXPECT_LT(memory_of("VmHWM"), resident + 64 * 1024 * 1024);
+            EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         }
     }
 }

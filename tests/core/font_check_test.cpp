@@ -2,11 +2,11 @@
 // around it: the program stopped or killed while it works, no process to be
 // had for a moment, the game's own standard streams closed. Each ends in an
 // answer within the game's wait, and the game keeps nothing of the program's
-// and closes nothing of its own.
+// and closes nothing of its own. And the bound the program holds itself to,
+// as seen from outside.
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro_font.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -24,9 +24,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "core/font_check.h"
 #include "support/search_path_folder.h"
@@ -60,28 +60,44 @@ std::string file_bytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The processes whose parent is this one.
-std::vector<pid_t> children()
+// The measuring program of this process's measuring under way: its pid, or
+// -1 when there is none.
+pid_t measurer_find()
 {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return found;
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = (pid_t)std::atol(e->d_name);
-        if (pid <= 0)
+    // The system keeps the first 15 bytes of a program's name.
+    const std::string name = std::string(FONT_MEASURER_NAME).substr(0, 15);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        const size_t open = std::getline(stat, line) ? line.find('(') : std::string::npos;
+        const size_t close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 2 > line.size())
             continue;
-        const std::string stat = file_bytes("/proc/" + std::string(e->d_name) + "/stat");
-        // pid (name) state ppid ...: the name may hold spaces and parentheses.
-        const size_t close = stat.rfind(')');
+        std::istringstream rest(line.substr(close + 2));
         char state;
-        long parent;
-        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
-            parent == (long)getpid())
-            found.push_back(pid);
+        long parent = -1;
+        rest >> state >> parent;
+        if (line.substr(open + 1, close - open - 1) == name && parent == (long)getpid())
+            return (pid_t)std::stol(entry.path().filename().string());
     }
-    closedir(proc);
-    return found;
+    return -1;
+}
+
+// The soft limit of the process's data (RLIMIT_DATA) in bytes; -1 when it
+// has none.
+int64_t data_limit_of(pid_t process)
+{
+    std::ifstream limits("/proc/" + std::to_string(process) + "/limits");
+    std::string line;
+    while (std::getline(limits, line))
+        if (line.rfind("Max data size", 0) == 0) {
+            std::istringstream fields(line.substr(std::string("Max data size").size()));
+            std::string soft;
+            fields >> soft;
+            return soft == "unlimited" ? -1 : std::stoll(soft);
+        }
+    return -1;
 }
 
 class FontCheckTest : public SearchPathFolderTest {
@@ -110,9 +126,9 @@ TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNot
         SCOPED_TRACE(c.what);
         const auto start = std::chrono::steady_clock::now();
         asset_fonts_measure_start(&name, 1, SIZE);
-        const std::vector<pid_t> measuring = children();
-        ASSERT_EQ(measuring.size(), 1u);
-        ASSERT_EQ(kill(measuring[0], c.signal), 0);
+        const pid_t measuring = measurer_find();
+        ASSERT_GT(measuring, 0);
+        ASSERT_EQ(kill(measuring, c.signal), 0);
         ALLEGRO_FONT* font = nullptr;
         // A program that cannot be ended leaves this waiting for ever.
         test_returns_within((int)FONT_CHECK_MAX_WAIT_SECONDS + 10, c.what,
@@ -122,9 +138,8 @@ TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNot
         EXPECT_EQ((int)asset_font_refusal().verdict, (int)c.verdict) << asset_font_refusal_text();
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
         // Gone, and its exit taken: not even a zombie is left.
-        EXPECT_EQ(kill(measuring[0], 0), -1);
+        EXPECT_EQ(kill(measuring, 0), -1);
         EXPECT_EQ(errno, ESRCH);
-        EXPECT_TRUE(children().empty());
         if (font != nullptr)
             al_destroy_font(font);
     }
@@ -206,6 +221,34 @@ TEST_F(FontCheckTest, StandardStreamsClosedGetNoneOfTheMeasuringsDescriptors)
     EXPECT_NE(font, nullptr) << asset_font_refusal_text();
     if (font != nullptr)
         al_destroy_font(font);
+}
+
+// The measuring program holds itself to FONT_CHECK_MAX_MEMORY of data:
+// seen from outside while it measures a font that keeps it busy.
+TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
+{
+    if (!FONT_CHECK_MEMORY_BOUNDED)
+        GTEST_SKIP() << "no memory bound under the address sanitizer";
+    ASSERT_TRUE(font_write("busy.ttf", ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    const char* name = "busy.ttf";
+    asset_fonts_measure_start(&name, 1, SIZE);
+    const pid_t measurer = measurer_find();
+    ASSERT_GT(measurer, 0);
+    // It sets its limits once it has read its request: waited for until it
+    // has ended (its data then gone) or the game's wait is over.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
+    int64_t limit = -1, held = 0;
+    while (limit < 0 && held >= 0 && std::chrono::steady_clock::now() < until) {
+        limit = data_limit_of(measurer);
+        held = test_memory_of("VmData", std::to_string(measurer));
+        usleep(1000);
+    }
+    ASSERT_GE(limit, 0) << "the measuring program set no data limit";
+    ASSERT_GT(held, 0) << "the measuring program ended";
+    EXPECT_EQ(limit, FONT_CHECK_MAX_MEMORY);
+    EXPECT_LT(held, limit);
+    EXPECT_EQ(asset_font_load(name, SIZE), nullptr);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "core/app.h"
@@ -159,4 +161,14 @@ bool test_pointer_warp(int x, int y)
         al_rest(0.01);
     }
     return false;
+}
+
+int64_t test_memory_of(const char* field, const std::string& process)
+{
+    std::ifstream status("/proc/" + process + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(std::string(field).size() + 1)) * 1024;
+    return -1;
 }

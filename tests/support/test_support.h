@@ -3,6 +3,7 @@
 // step in the data directory.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,11 @@ void test_returns_promptly(const char* what, const std::function<void()>& fn);
 // The same with a deadline of its own, for a call that is meant to wait.
 void test_returns_within(int seconds, const char* what, const std::function<void()>& fn);
 std::string test_cwd();
+
+// The resident memory (VmRSS), its peak (VmHWM) or the data (VmData) of a
+// process (this one, or a pid), in bytes; -1 when it has none (a process
+// that has ended).
+int64_t test_memory_of(const char* field, const std::string& process = "self");
 
 template <class Fn>
 void test_in_dir(const std::string& dir, Fn fn)
