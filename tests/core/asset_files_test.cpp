@@ -19,13 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/app.h"
 #include "core/asset_files.h"
 #include "support/search_path_folder.h"
+#include "support/test_files.h"
 #include "support/test_only_hooks.h"
 #include "support/otf_forge.h"
 #include "support/test_support.h"
@@ -527,10 +527,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     const auto tricky_growing = [](const char* family) {
         return ttf_forge({16, 96, 79, false, 0, 500, 0, family, true});
     };
-    const auto game_font = [](const char* name) {
-        std::ifstream in(DATA + "/fonts/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    const auto game_font = [](const char* name) { return test_file_read((DATA + "/fonts/" + name).c_str()); };
     struct Case {
         const char* what;
         std::string bytes;

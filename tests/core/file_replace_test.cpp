@@ -26,6 +26,7 @@
 #include "core/file_replace.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
+#include "support/working_folder.h"
 
 namespace {
 
@@ -188,32 +189,19 @@ std::set<std::string> name_state_names(const NameState& s)
     return names;
 }
 
-class FileReplaceTest : public ::testing::Test {
+class FileReplaceTest : public WorkingFolderTest {
 protected:
-    void SetUp() override
-    {
-        back = test_cwd();
-        dir = test_temp_dir("replace");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(test_chdir(dir));
-    }
-
     void TearDown() override
     {
         file_replace_unnamed_refuse(false);
-        test_chdir(back);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
+        WorkingFolderTest::TearDown();
     }
 
     // Empties the working directory for the next case of a table, where
     // writes go the way given.
     void restart(const WriteWay& way = WRITE_WAYS[0])
     {
-        ASSERT_TRUE(test_chdir(back));
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(std::filesystem::create_directory(dir));
-        ASSERT_TRUE(test_chdir(dir));
+        WorkingFolderTest::restart();
         file_replace_unnamed_refuse(way.unnamed_refused);
     }
 
@@ -232,9 +220,6 @@ protected:
             }
         }
     }
-
-    std::string back;
-    std::string dir;
 };
 
 // A write replaces the file at the name, or the one a link leads to in

@@ -30,6 +30,7 @@
 
 #include "core/font_check.h"
 #include "support/search_path_folder.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "support/ttf_forge.h"
 
@@ -53,12 +54,6 @@ namespace {
 
 const std::string DATA = KESTOVAR_DATA_DIR;
 const int SIZE = 25;
-
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The measuring program of this process's measuring under way: its pid, or
 // -1 when there is none.
@@ -186,7 +181,7 @@ TEST_F(FontCheckTest, AProcessLimitLiftedWhileTheGameTriesAgainLetsTheMeasuringS
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to become a user that a process limit binds";
     const char* name = "times.ttf";
-    ASSERT_TRUE(font_write(name, file_bytes(DATA + "/fonts/times.ttf")));
+    ASSERT_TRUE(font_write(name, test_file_read((DATA + "/fonts/times.ttf").c_str())));
     // The other user reads the font through the folder.
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -199,7 +194,7 @@ TEST_F(FontCheckTest, AProcessLimitLiftedWhileTheGameTriesAgainLetsTheMeasuringS
 TEST_F(FontCheckTest, StandardStreamsClosedGetNoneOfTheMeasuringsDescriptors)
 {
     const char* name = "times.ttf";
-    ASSERT_TRUE(font_write(name, file_bytes(DATA + "/fonts/times.ttf")));
+    ASSERT_TRUE(font_write(name, test_file_read((DATA + "/fonts/times.ttf").c_str())));
     int saved[3];
     for (int fd = 0; fd < 3; ++fd) {
         saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);

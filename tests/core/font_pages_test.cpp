@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -24,6 +23,7 @@
 
 #include "core/font_file.h"
 #include "core/font_glyphs.h"
+#include "support/test_files.h"
 #include "support/test_support.h"
 #include "support/ttf_forge.h"
 
@@ -33,8 +33,7 @@ const int SIZE = 25;
 
 std::string game_font(const char* name)
 {
-    std::ifstream in(std::string(KESTOVAR_DATA_DIR) + "/fonts/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test_file_read((std::string(KESTOVAR_DATA_DIR) + "/fonts/" + name).c_str());
 }
 
 // The font from its bytes with the hinting taken out, as the game loads it.

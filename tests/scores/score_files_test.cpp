@@ -32,6 +32,7 @@
 #include "support/test_files.h"
 #include "support/test_only_hooks.h"
 #include "support/test_support.h"
+#include "support/working_folder.h"
 
 namespace {
 
@@ -44,14 +45,11 @@ const char* const SCORE_FILES[2] = {"highscores.database", "scores.database"};
 const char* const TABLE_ANN = "Ann 120 2:05^";
 const char* const SCORES_900 = "900^800^";
 
-class ScoreFilesTest : public ::testing::Test {
+class ScoreFilesTest : public WorkingFolderTest {
 protected:
     void SetUp() override
     {
-        back = test_cwd();
-        dir = test_temp_dir("scores");
-        ASSERT_FALSE(dir.empty());
-        ASSERT_TRUE(test_chdir(dir));
+        WorkingFolderTest::SetUp();
         high_score_texts_free();
     }
 
@@ -59,22 +57,8 @@ protected:
     {
         score_files_unnamed_refuse(false);
         high_score_texts_free();
-        test_chdir(back);
-        std::error_code ignored;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(dir, ignored);
+        WorkingFolderTest::TearDown();
     }
-
-    // Empties the working directory for the next case of a table.
-    void restart()
-    {
-        std::filesystem::remove_all(dir);
-        ASSERT_TRUE(std::filesystem::create_directory(dir));
-        ASSERT_TRUE(test_chdir(dir));
-    }
-
-    std::string back;
-    std::string dir;
 };
 
 // Both files hold their placeholder bytes and both texts equal them.
