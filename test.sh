@@ -12,14 +12,23 @@ install_packages "${PACKAGES_BUILD[@]}" "${PACKAGES_TEST[@]}"
 LOGS="$ROOT/build/test-logs"
 status=0
 
-# Runs the given parts (shell functions) side by side, each into its log,
-# and shows the logs in order once all are done.
+# Runs a part (a shell function) into its log. Each line that tells a test
+# or a fuzz target has ended (ctest's "  3/25 Test  #5: core_tests ...
+# Passed   12.34 sec") also goes to the terminal as it comes, with the part's
+# name in front. The part's own exit status is kept (pipefail).
+logged() {
+  mkdir -p "$LOGS"
+  "$1" 2>&1 | tee "$LOGS/$1.log" |
+    sed -nu -E "s/^ *([0-9]+\/[0-9]+ Test +#[0-9]+:.*|fuzz_[a-z0-9_]+( FAILED|:).*)/[$1] \1/p"
+}
+
+# Runs the given parts side by side, each into its log, and shows the logs
+# in order once all are done.
 side_by_side() {
   local part
   local -A pid
-  mkdir -p "$LOGS"
   for part in "$@"; do
-    "$part" >"$LOGS/$part.log" 2>&1 &
+    logged "$part" &
     pid[$part]=$!
   done
   for part in "$@"; do
@@ -58,7 +67,7 @@ fuzz() { "$ROOT/tests/fuzz/run.sh" "$ROOT/build-fuzz" 60; }
 start=$SECONDS
 echo "== building build/, build-asan/ and build-fuzz/"
 side_by_side build_plain build_sanitized build_fuzz
-soak >"$LOGS/soak.log" 2>&1 &
+logged soak &
 soak_pid=$!
 echo "== unit, drawing and end-to-end tests"
 side_by_side tests
