@@ -101,7 +101,7 @@ bool app_init()
     // The fonts are measured while the window is made: the search path is
     // set first, and the verdicts are taken at the font step.
     PHYSFS_mount("images", nullptr, 1);
-    PHYSFS_mount("fonts", nullptr, 1);
+    PHYSFS_mount(ASSET_FONT_FOLDER, nullptr, 1);
     PHYSFS_mount("buttons", nullptr, 1);
     asset_fonts_measure_start(GAME_FONTS, 2, GAME_FONT_SIZE);
     a->display = al_create_display(LOGICAL_WIDTH, LOGICAL_HEIGHT);

@@ -7,6 +7,7 @@
 // missing file. This header brings all of them in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/font_check.h"
@@ -16,6 +17,24 @@
 // No picture or font of the game comes near this.
 constexpr int64_t ASSET_MAX_BYTES = 64 * 1024 * 1024;
 
+// The folder of the game's fonts, in the search path.
+constexpr const char* ASSET_FONT_FOLDER = "fonts";
+
+// Why a file of the search path is not opened as an asset.
+enum AssetFileFault {
+    ASSET_FILE_USABLE,
+    ASSET_FILE_MISSING,     // no folder of the search path holds it (a symbolic link, not followed, is none)
+    ASSET_FILE_NOT_REGULAR, // a FIFO, a directory, a device
+    ASSET_FILE_TOO_LARGE,   // more than ASSET_MAX_BYTES
+    ASSET_FILE_UNREADABLE,  // it could not be looked at or read
+};
+
+AssetFileFault asset_file_fault(const char* name);
+
 // Whether name is a regular file of the search path (no link, no FIFO, no
 // directory, no device) of at most ASSET_MAX_BYTES.
 bool asset_file_usable(const char* name);
+
+// The fault as the game's lines give it, such as "no such file" or "larger
+// than 64 MiB", into at (snprintf's result).
+int asset_file_fault_say(char* at, size_t room, AssetFileFault fault);

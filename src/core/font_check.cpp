@@ -295,9 +295,10 @@ static void run_collect(FontRun* r)
 static void refusal_say(const char* name, const FontMeasure& m)
 {
     refusal = m;
+    // A font no folder holds is named where the game keeps its fonts.
     const char* folder = PHYSFS_getRealDir(name);
-    int n = std::snprintf(refusal_text, sizeof refusal_text, "%s%s%s: ", folder != nullptr ? folder : "",
-                          folder != nullptr ? "/" : "", name);
+    int n = std::snprintf(refusal_text, sizeof refusal_text, "%s/%s: ", folder != nullptr ? folder : ASSET_FONT_FOLDER,
+                          name);
     if (n < 0 || n >= (int)sizeof refusal_text)
         return;
     char* at = refusal_text + n;
@@ -306,10 +307,13 @@ static void refusal_say(const char* name, const FontMeasure& m)
     case FONT_FITS:
         std::snprintf(at, room, "the game library could not load it");
         break;
-    case FONT_NOT_READ:
-        std::snprintf(at, room, "not a regular file of at most %lld MiB, or it could not be read",
-                      (long long)(ASSET_MAX_BYTES >> 20));
+    case FONT_NOT_READ: {
+        // A file that passed the look and was still not read whole could
+        // not be read.
+        const AssetFileFault fault = asset_file_fault(name);
+        asset_file_fault_say(at, room, fault == ASSET_FILE_USABLE ? ASSET_FILE_UNREADABLE : fault);
         break;
+    }
     case FONT_NOT_TRUETYPE:
         std::snprintf(at, room, "not a TrueType or OpenType font");
         break;

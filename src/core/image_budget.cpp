@@ -106,13 +106,17 @@ static ALLEGRO_BITMAP* loaded_image_add(ALLEGRO_BITMAP* bitmap)
     return bitmap;
 }
 
-static ALLEGRO_BITMAP* bitmap_load_within(const char* name, int max_w, int max_h)
+// Null also when the file itself is at fault, which fault then tells.
+static ALLEGRO_BITMAP* bitmap_load_within(const char* name, int max_w, int max_h, AssetFileFault* fault)
 {
-    if (!asset_file_usable(name))
+    *fault = asset_file_fault(name);
+    if (*fault != ASSET_FILE_USABLE)
         return nullptr;
     ALLEGRO_FILE* file = al_fopen(name, "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        *fault = ASSET_FILE_UNREADABLE;
         return nullptr;
+    }
     ALLEGRO_BITMAP* image = nullptr;
     PngHeader header;
     if (png_header_read(file, &header) && header.width <= (uint32_t)std::max(max_w, 0) &&
@@ -130,16 +134,22 @@ ALLEGRO_BITMAP* asset_bitmap_create(int w, int h)
     return loaded_image_add(al_create_bitmap(w, h));
 }
 
-// The image file that last failed to load, as the game looked it up.
+// The image file that last failed to load, as the game looked it up, and
+// why when the file itself is at fault.
 static char failed_name[256] = "";
 
 ALLEGRO_BITMAP* asset_bitmap_load_within(const char* name, int max_w, int max_h)
 {
-    ALLEGRO_BITMAP* image = bitmap_load_within(name, max_w, max_h);
+    AssetFileFault fault;
+    ALLEGRO_BITMAP* image = bitmap_load_within(name, max_w, max_h, &fault);
     if (image == nullptr) {
         const char* folder = PHYSFS_getRealDir(name);
-        std::snprintf(failed_name, sizeof failed_name, "%s%s%s", folder != nullptr ? folder : "",
-                      folder != nullptr ? "/" : "", name);
+        const int n = std::snprintf(failed_name, sizeof failed_name, "%s%s%s", folder != nullptr ? folder : "",
+                                    folder != nullptr ? "/" : "", name);
+        if (fault != ASSET_FILE_USABLE && n >= 0 && n + 2 < (int)sizeof failed_name) {
+            std::snprintf(failed_name + n, sizeof failed_name - (size_t)n, ": ");
+            asset_file_fault_say(failed_name + n + 2, sizeof failed_name - (size_t)n - 2, fault);
+        }
     }
     return image;
 }

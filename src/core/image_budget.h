@@ -47,7 +47,9 @@ ALLEGRO_BITMAP* asset_bitmap_load_within(const char* name, int max_w, int max_h)
 
 // The image file that asset_bitmap_load (or _within) last failed to load, with the
 // folder of the search path that holds it ("images/cloud.png"), or the bare
-// name when no folder does; empty while none has failed.
+// name when no folder does; then, when the file itself is not usable, why
+// (asset_file_fault: "images/cloud.png: not a regular file", "spikes.png: no
+// such file"); empty while none has failed.
 const char* asset_failed_name();
 
 // Destroys an image (null: nothing) and gives its decoded size back to the

@@ -9,9 +9,11 @@
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
 #include <physfs.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -186,6 +188,7 @@ int largest_bitmap()
 struct BadFile {
     const char* what;
     std::function<bool(const std::string& path, const std::string& good)> make;
+    const char* said; // why the file is not loaded, as the game's lines say it
 };
 
 // Things that stand at path where an image or a font should be. good is a
@@ -193,34 +196,61 @@ struct BadFile {
 const std::vector<BadFile>& bad_files()
 {
     static const std::vector<BadFile> cases = {
-        {"FIFO", [](const std::string& path, const std::string&) {
-             return mkfifo(path.c_str(), 0644) == 0;
-         }},
-        {"directory", [](const std::string& path, const std::string&) {
-             return mkdir(path.c_str(), 0755) == 0;
-         }},
-        {"link to /dev/zero", [](const std::string& path, const std::string&) {
-             return symlink("/dev/zero", path.c_str()) == 0;
-         }},
-        {"link to a good file", [](const std::string& path, const std::string& good) {
-             return symlink(good.c_str(), path.c_str()) == 0;
-         }},
-        {"one byte beyond 64 MiB", [](const std::string& path, const std::string& good) {
+        {"FIFO", [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0644) == 0; },
+         "not a regular file"},
+        {"directory", [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0755) == 0; },
+         "not a regular file"},
+        // The search path does not follow symbolic links: none is there.
+        {"link to /dev/zero",
+         [](const std::string& path, const std::string&) { return symlink("/dev/zero", path.c_str()) == 0; },
+         "no such file"},
+        {"link to a good file",
+         [](const std::string& path, const std::string& good) { return symlink(good.c_str(), path.c_str()) == 0; },
+         "no such file"},
+        {"one byte beyond 64 MiB",
+         [](const std::string& path, const std::string& good) {
              // The good file's bytes first, then a hole up to the size.
              std::filesystem::copy_file(good, path);
              return truncate(path.c_str(), ASSET_MAX_BYTES + 1) == 0;
-         }},
+         },
+         "larger than 64 MiB"},
+        {"missing", [](const std::string&, const std::string&) { return true; }, "no such file"},
+        {"no read permission",
+         [](const std::string& path, const std::string& good) {
+             std::filesystem::copy_file(good, path);
+             return chmod(path.c_str(), 0) == 0;
+         },
+         "could not be read"},
     };
     return cases;
 }
 
-// Each bad file loads as nothing, at once; the good one it stands for loads.
+// Sets whether the calling thread passes over files' permissions, as root
+// does (the capabilities CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH in its
+// effective set). Off, root reads only what a file's permissions let it;
+// another user has neither to lose. False when the set cannot be changed.
+bool permission_override_set(bool on)
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t override = 1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH;
+    data[0].effective = on ? data[0].effective | (data[0].permitted & override) : data[0].effective & ~override;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Each bad file loads as nothing, at once, with a line that names it and
+// says why; the good one it stands for loads. The files are read with
+// their permissions kept, by root too.
 TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
 {
     struct Loader {
         const char* what;
         std::string good;
         std::function<bool(const char* name)> loads; // loads and releases
+        std::function<std::string()> line;           // what the failed load left to say
+        std::string unheld; // what names a file that no folder holds
     };
     const Loader loaders[] = {
         {"image", DATA + "/images/cloud.png",
@@ -228,21 +258,28 @@ TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
              ALLEGRO_BITMAP* b = asset_bitmap_load(name);
              asset_bitmap_destroy(b);
              return b != nullptr;
-         }},
+         },
+         [] { return std::string(asset_failed_name()); }, "bad"},
         {"icon", DATA + "/images/kestovardisplayicon.png",
          [](const char* name) {
              ALLEGRO_BITMAP* b = asset_icon_load(name);
              asset_bitmap_destroy(b);
              return b != nullptr;
-         }},
+         },
+         [] { return std::string(asset_failed_name()); }, "bad"},
         {"font", DATA + "/fonts/times.ttf",
          [](const char* name) {
              ALLEGRO_FONT* f = asset_font_load(name, 25);
              if (f != nullptr)
                  al_destroy_font(f);
              return f != nullptr;
-         }},
+         },
+         [] { return std::string(asset_font_refusal_text()); }, std::string(ASSET_FONT_FOLDER) + "/bad"},
     };
+    ASSERT_TRUE(permission_override_set(false));
+    struct OverrideBack {
+        ~OverrideBack() { permission_override_set(true); }
+    } back;
     for (const Loader& loader : loaders) {
         SCOPED_TRACE(loader.what);
         std::filesystem::copy_file(loader.good, at("good"));
@@ -253,6 +290,9 @@ TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
             bool loaded = true;
             test_returns_promptly(bad.what, [&] { loaded = loader.loads("bad"); });
             EXPECT_FALSE(loaded);
+            // A file that is not there is named as no folder holds it.
+            const bool there = std::string(bad.said) != "no such file";
+            EXPECT_EQ(loader.line(), (there ? at("bad") : loader.unheld) + ": " + bad.said);
             std::filesystem::remove(at("bad"));
         }
         std::filesystem::remove(at("good"));
@@ -261,7 +301,8 @@ TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
 
 // A failed image is named as the game looked it up, for the line that says
 // why the game ends: with the folder of the search path that holds it, bare
-// when none does. An image that loads afterwards leaves the name.
+// (and said to be missing) when none does. An image that loads afterwards
+// leaves the name.
 TEST_F(AssetFilesTest, AFailedImageIsNamedWithItsFolder)
 {
     ASSERT_TRUE(file_write("empty.png", ""));
@@ -272,8 +313,8 @@ TEST_F(AssetFilesTest, AFailedImageIsNamedWithItsFolder)
     };
     const Case cases[] = {
         {"empty.png", at("empty.png")},
-        {"nowhere.png", "nowhere.png"},
-        {"good.png", "nowhere.png"},
+        {"nowhere.png", "nowhere.png: no such file"},
+        {"good.png", "nowhere.png: no such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.load);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Damaged and hostile files in the game's working directory: a FIFO where a
 # score file should be, a table file with a first entry of a megabyte, an
-# icon of 8000x8000 pixels, a FIFO for a font or a picture, a cursor wider
+# icon of 8000x8000 pixels, a FIFO, a folder, a file of 64 MiB and a byte
+# or one with no read permission for a font or a picture, a cursor wider
 # than any bitmap, pictures that would decode to gigabytes, fonts whose
 # glyphs would, a button image of 8000x8000. The game keeps answering, or
 # ends as it does for a file it cannot load, promptly and without taking
@@ -101,12 +102,24 @@ echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 PROMPT=60
 HUGE="$WORK/huge.png"
 png_solid 16000 16000 "$HUGE"
+# Root reads a file whatever its permissions say: for a file with no read
+# permission the game is started without the capabilities that pass over
+# them, so that the file cannot be read by root either.
+HELD=$KESTOVAR_BIN
+if [ "$(id -u)" = 0 ]; then
+  HELD="$WORK/held-to-permissions"
+  printf '#!/bin/sh\nexec setpriv --bounding-set=-dac_override,-dac_read_search "%s" "$@"\n' "$KESTOVAR_BIN" >"$HELD"
+  chmod +x "$HELD"
+fi
 while IFS='|' read -r what file make heading why; do
   echo "-- $what: $file"
   rm -rf "$WORK/data"
   data_copy "$file"
   case "$make" in
     fifo) mkfifo "$WORK/data/$file" ;;
+    folder) mkdir "$WORK/data/$file" ;;
+    sparse) truncate -s $((64 * 1024 * 1024 + 1)) "$WORK/data/$file" ;;
+    unreadable) cp "$KESTOVAR_DATA/$file" "$WORK/data/$file" && chmod 000 "$WORK/data/$file" ;;
     wide) png_solid 40000 1 "$WORK/data/$file" ;;
     huge) cp "$HUGE" "$WORK/data/$file" ;;
     claim) png_solid 16384 16384 "$WORK/data/$file" header ;;
@@ -118,7 +131,7 @@ while IFS='|' read -r what file make heading why; do
     tricky) "$TTF_FORGE" "$WORK/data/$file" 16 96 79 0 0 32000 0 DFKai-SB 1 ;;
     button) png_solid 8000 8000 "$WORK/data/$file" ;;
   esac
-  game_start
+  if [ "$make" = unreadable ]; then KESTOVAR_BIN=$HELD game_start; else game_start; fi
   memory_watch
   if [ -n "$heading" ]; then
     box=$(window_wait "Error!" "$PROMPT") || fail "no error box for $what within $PROMPT s"
@@ -133,7 +146,7 @@ while IFS='|' read -r what file make heading why; do
   if [ "$heading" = "Font Error:" ]; then
     font_refused_lines "$file" "$why" || fail "$what: stderr is not \"$file: $why\" and the box's line"
   else
-    if [ -n "$heading" ]; then line=$(box_line "$heading"); else line="kestovar: could not load $file"; fi
+    if [ -n "$heading" ]; then line=$(box_line "$heading"); else line="kestovar: could not load $file${why:+: $why}"; fi
     stderr_is "$line" || fail "$what: stderr is not the one line \"$line\""
   fi
   [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
@@ -141,8 +154,13 @@ while IFS='|' read -r what file make heading why; do
   echo "   peak memory $((peak / 1024)) MiB"
   [ "$peak" -lt $((600 * 1024)) ] || fail "$what: the game's memory peaked at $((peak / 1024)) MiB"
 done <<'EOF'
-a FIFO as a font|fonts/times.ttf|fifo|Font Error:|not a regular file*
-a FIFO as a play-world picture|images/ground_block.png|fifo|
+a FIFO as a font|fonts/times.ttf|fifo|Font Error:|not a regular file
+a folder as a font|fonts/impact.ttf|folder|Font Error:|not a regular file
+a font one byte beyond 64 MiB, a sparse file|fonts/times.ttf|sparse|Font Error:|larger than 64 MiB
+a font with no read permission|fonts/impact.ttf|unreadable|Font Error:|could not be read
+a FIFO as a play-world picture|images/ground_block.png|fifo||not a regular file
+a play-world picture one byte beyond 64 MiB, a sparse file|images/cloud.png|sparse||larger than 64 MiB
+a play-world picture with no read permission|images/cloud.png|unreadable||could not be read
 a cursor wider than any bitmap|images/cursor_darkgrey.png|wide|Cursor Error:
 a play-world picture of 16000x16000|images/cloud.png|huge|
 an empty play-world picture|images/cloud.png|empty|

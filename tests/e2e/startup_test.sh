@@ -66,8 +66,8 @@ while IFS='|' read -r file heading; do
   code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "exit code $code without $file"
   if [ "$heading" = "Font Error:" ]; then
-    # No folder of the search path holds it: it is named as it was looked up.
-    font_refused_lines "$(basename "$file")" "not a regular file*" ||
+    # No folder of the search path holds it: it is named in the fonts' folder.
+    font_refused_lines "$file" "no such file" ||
       fail "without $file stderr is not the font's line and the box's"
   else
     stderr_is "$(box_line "$heading")" || fail "without $file stderr is not the box's line"
@@ -91,7 +91,7 @@ code=$(game_wait_exit)
 font_refused_lines fonts/impact.ttf "not a TrueType or OpenType font" ||
   fail "for a broken font stderr is not the font's line and the box's"
 
-echo "-- a failed scene or main-menu set-up ends the game with 1, no box, and a line naming the file"
+echo "-- a failed scene or main-menu set-up ends the game with 1, no box, and a line naming the file and why"
 for file in images/spikes.png buttons/button_n.png; do
   echo "   without $file"
   rm -rf "$WORK/data"
@@ -101,7 +101,8 @@ for file in images/spikes.png buttons/button_n.png; do
   [ "$code" = 1 ] || fail "exit code $code without $file"
   xdotool search --name "^Error!\$" >/dev/null 2>&1 && fail "an error box was shown without $file"
   # No folder of the search path holds it: it is named as it was looked up.
-  stderr_is "kestovar: could not load $(basename "$file")" || fail "without $file stderr does not name it"
+  stderr_is "kestovar: could not load $(basename "$file"): no such file" ||
+    fail "without $file stderr does not name it and say it is missing"
 done
 
 echo "-- no display (DISPLAY unset, or naming no X server): exit code 1 and the display box's line"
