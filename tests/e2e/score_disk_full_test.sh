@@ -6,6 +6,17 @@
 # next visit writes and shows the placeholders; CLEAR on a full disk, with
 # the table file also linked elsewhere (so that removing it frees nothing),
 # takes the table away and leaves no empty one in its place.
+#
+# Mounting the tmpfs needs root. Another user runs the whole test as root
+# of a user and mount namespace of its own (unshare -rm), where the tmpfs
+# is its own and gone with it; the test is the same from there on.
+if [ "$(id -u)" != 0 ]; then
+  if ! unshare -rm true 2>/dev/null; then
+    echo "FAIL: not root, and no user and mount namespace of its own (unshare -rm) to mount the tmpfs in" >&2
+    exit 1
+  fi
+  exec unshare -rm bash "$0" "$@"
+fi
 source "$E2E_LIB"
 
 DATA="$WORK/data"
@@ -20,15 +31,8 @@ disk_cleanup() {
 }
 trap disk_cleanup EXIT
 
-if [ "$(id -u)" != 0 ]; then
-  echo "SKIP: mounting a tmpfs for the full disk needs root"
-  exit 77
-fi
 mkdir -p "$DATA"
-if ! mount -t tmpfs -o size=4m tmpfs "$DATA"; then
-  echo "SKIP: no tmpfs could be mounted at $DATA"
-  exit 77
-fi
+mount -t tmpfs -o size=4m tmpfs "$DATA" || fail "no tmpfs could be mounted at $DATA"
 
 # Fills the tmpfs to its last page.
 disk_fill() {
