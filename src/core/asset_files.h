@@ -29,6 +29,9 @@ enum AssetFileFault {
     ASSET_FILE_UNREADABLE,  // it could not be looked at or read
 };
 
+// What the search path tells of name, without opening it: usable, or the
+// fault that keeps it from being opened. A file it finds usable can still
+// fail to be read (ASSET_FILE_UNREADABLE is then its reader's to say).
 AssetFileFault asset_file_fault(const char* name);
 
 // Whether name is a regular file of the search path (no link, no FIFO, no
@@ -36,5 +39,5 @@ AssetFileFault asset_file_fault(const char* name);
 bool asset_file_usable(const char* name);
 
 // The fault as the game's lines give it, such as "no such file" or "larger
-// than 64 MiB", into at (snprintf's result).
+// than 64 MiB", into at (snprintf's result); nothing for a usable file.
 int asset_file_fault_say(char* at, size_t room, AssetFileFault fault);
