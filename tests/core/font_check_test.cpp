@@ -12,8 +12,10 @@
 #include <physfs.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +29,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/font_check.h"
 #include "support/search_path_folder.h"
@@ -114,6 +117,56 @@ bool measurer_at_work(pid_t measurer)
     return false;
 }
 
+// The signals the process ignores, a bit for each (signal n at bit n - 1),
+// but the C library's own from 32 up to SIGRTMIN: posix_spawn leaves those
+// ignored in the program it starts, and nothing else can set them.
+uint64_t signals_ignored_by(pid_t process)
+{
+    const std::string status = test_file_read(("/proc/" + std::to_string(process) + "/status").c_str());
+    const size_t at = status.find("\nSigIgn:\t");
+    uint64_t ignored = at != std::string::npos ? std::stoull(status.substr(at + 9, 16), nullptr, 16) : ~0ull;
+    for (int sig = 32; sig < SIGRTMIN; ++sig)
+        ignored &= ~(1ull << (sig - 1));
+    return ignored;
+}
+
+// The answers of the measuring program started by this test itself, in
+// environment alone, for one font at SIZE.
+std::vector<FontMeasure> measurer_answers(const std::string& font, char* const environment[])
+{
+    std::vector<FontMeasure> answers;
+    const int request = memfd_create("fonts", MFD_CLOEXEC);
+    int answer[2] = {-1, -1};
+    const int32_t size = SIZE;
+    const int64_t length = (int64_t)font.size();
+    const bool written = request >= 0 && write(request, &size, sizeof size) == (ssize_t)sizeof size &&
+                         write(request, &length, sizeof length) == (ssize_t)sizeof length &&
+                         write(request, font.data(), font.size()) == (ssize_t)font.size() &&
+                         lseek(request, 0, SEEK_SET) == 0;
+    if (!written || pipe2(answer, O_CLOEXEC) != 0) {
+        close(request);
+        return answers;
+    }
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, request, 0);
+    posix_spawn_file_actions_adddup2(&files, answer[1], 1);
+    std::string path = KESTOVAR_FONT_MEASURER, parent = std::to_string(getpid());
+    char* const argv[] = {path.data(), parent.data(), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, path.c_str(), &files, nullptr, argv, environment) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    close(request);
+    close(answer[1]);
+    FontMeasure measure;
+    while (started && read(answer[0], &measure, sizeof measure) == (ssize_t)sizeof measure)
+        answers.push_back(measure);
+    close(answer[0]);
+    if (started)
+        waitpid(pid, nullptr, 0);
+    return answers;
+}
+
 class FontCheckTest : public SearchPathFolderTest {
 protected:
     bool font_write(const char* name, const std::string& bytes) { return !bytes.empty() && file_write(name, bytes); }
@@ -198,6 +251,72 @@ TEST_F(FontCheckTest, AProcessLimitLiftedWhileTheGameTriesAgainLetsTheMeasuringS
         if (font != nullptr)
             al_destroy_font(font);
     }
+}
+
+// The measuring program runs in an environment that the game makes: of the
+// game's own, FreeType's properties reach it, as they reach the game
+// library's FreeType; a malloc setting that has the first allocation ask
+// for more than the program's memory bound, or a preloaded library, does
+// not, nor does a signal the game ignores. Looked at while it works on a
+// busy font, after the game's own fonts, which load. The malloc settings
+// given to the program itself leave FreeType unable to start: it says so,
+// before any font.
+TEST_F(FontCheckTest, TheMeasuringProgramHasAnEnvironmentOfTheGamesMaking)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+        bool reaches;
+        bool starves_freetype;
+    };
+    const Case cases[] = {
+        {"MALLOC_TOP_PAD_", "1073741824", false, true},
+        {"GLIBC_TUNABLES", "glibc.malloc.top_pad=1073741824", false, true},
+        {"LD_PRELOAD", PRELOAD_PROBE, false, false},
+        {"FREETYPE_PROPERTIES", "autofitter:no-stem-darkening=1", true, false},
+    };
+    const char* names[] = {"times.ttf", "impact.ttf", "busy.ttf"};
+    const std::string times = test_file_read((DATA + "/fonts/times.ttf").c_str());
+    ASSERT_TRUE(font_write(names[0], times));
+    ASSERT_TRUE(font_write(names[1], test_file_read((DATA + "/fonts/impact.ttf").c_str())));
+    ASSERT_TRUE(font_write(names[2], ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    const std::string probe = std::filesystem::path(PRELOAD_PROBE).filename();
+    void (*const pipe_before)(int) = signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        const char* was = std::getenv(c.variable);
+        const std::string before = was != nullptr ? was : "";
+        setenv(c.variable, c.value, 1);
+        asset_fonts_measure_start(names, 3, SIZE);
+        if (was != nullptr)
+            setenv(c.variable, before.c_str(), 1);
+        else
+            unsetenv(c.variable);
+        const pid_t measurer = measurer_find();
+        const bool at_work = measurer > 0 && measurer_at_work(measurer);
+        EXPECT_TRUE(at_work) << "the measuring program was not at work on the busy font";
+        if (at_work) {
+            const std::string at = "/proc/" + std::to_string(measurer);
+            std::string setting = std::string(c.variable) + "=" + c.value;
+            EXPECT_EQ(test_file_read((at + "/environ").c_str()), c.reaches ? setting + '\0' : "");
+            EXPECT_EQ(test_file_read((at + "/maps").c_str()).find(probe), std::string::npos);
+            EXPECT_EQ(signals_ignored_by(measurer), 0u);
+        }
+        for (int i = 0; i < 2; ++i) {
+            ALLEGRO_FONT* font = asset_font_load(names[i], SIZE);
+            EXPECT_NE(font, nullptr) << asset_font_refusal_text();
+            if (font != nullptr)
+                al_destroy_font(font);
+        }
+        if (!c.starves_freetype || !FONT_CHECK_MEMORY_BOUNDED)
+            continue;
+        std::string setting = std::string(c.variable) + "=" + c.value;
+        char* const environment[] = {setting.data(), nullptr};
+        const std::vector<FontMeasure> answers = measurer_answers(times, environment);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ((int)answers[0].verdict, (int)FONT_NO_FREETYPE);
+    }
+    signal(SIGPIPE, pipe_before);
 }
 
 // Started with its standard streams closed, a program of the game library's
