@@ -245,9 +245,9 @@ int app_run(int argc, char** argv)
     // Before any library is started.
     standard_streams_open();
     // A write to a reader that has gone (stdout or stderr a pipe into a
-    // program that has ended) fails with EPIPE and is dropped, as a write to
-    // a closed stream would be; it does not end the game. The measuring
-    // program is started with every signal at its default.
+    // program that has ended) fails with EPIPE and is dropped, as any failed
+    // write of a line is; it does not end the game. The measuring program is
+    // started with every signal at its default.
     signal(SIGPIPE, SIG_IGN);
     app_hooks_install(&game_hooks);
     // The record lives until the process ends.
