@@ -7,6 +7,7 @@
 #include <allegro5/allegro_ttf.h>
 #include <fcntl.h>
 #include <physfs.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -243,6 +244,11 @@ int app_run(int argc, char** argv)
     (void)argc;
     // Before any library is started.
     standard_streams_open();
+    // A write to a reader that has gone (stdout or stderr a pipe into a
+    // program that has ended) fails with EPIPE and is dropped, as any failed
+    // write of a line is; it does not end the game. The measuring program is
+    // started with every signal at its default.
+    signal(SIGPIPE, SIG_IGN);
     app_hooks_install(&game_hooks);
     // The record lives until the process ends.
     app = new (std::nothrow) App{};

@@ -123,10 +123,20 @@ static int fd_above_standard(int fd)
 
 // Starts the measuring program with the request on its standard input and
 // its standard output into answer; nothing else of the game's is left open
-// in it, and every signal is at its default. A process limit is waited out
-// for FONT_CHECK_START_RETRY_SECONDS.
+// in it, and every signal is at its default. Its environment is made here:
+// nothing of the game's own (a malloc setting or tunable that asks for more
+// memory than its bound, a preloaded library) changes how it runs, but
+// FREETYPE_PROPERTIES, which the game library's FreeType reads as it starts
+// and which changes how the glyphs are laid out. A process limit is waited
+// out for FONT_CHECK_START_RETRY_SECONDS.
 static pid_t measurer_spawn(int request, int answer)
 {
+    static const char PROPERTIES[] = "FREETYPE_PROPERTIES=";
+    char* environment[2] = {nullptr, nullptr};
+    for (char** entry = environ; *entry != nullptr && environment[0] == nullptr; ++entry)
+        if (std::strncmp(*entry, PROPERTIES, sizeof PROPERTIES - 1) == 0)
+            environment[0] = *entry;
+
     posix_spawn_file_actions_t files;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&files);
@@ -150,7 +160,7 @@ static pid_t measurer_spawn(int request, int answer)
     pid_t pid = -1;
     const double until = clock_now() + FONT_CHECK_START_RETRY_SECONDS;
     for (;;) {
-        start_error = posix_spawn(&pid, path, &files, &attributes, argv, environ);
+        start_error = posix_spawn(&pid, path, &files, &attributes, argv, environment);
         if (start_error != EAGAIN || clock_now() >= until)
             break;
         const timespec pause = {0, 20 * 1000 * 1000};
@@ -350,6 +360,9 @@ static void refusal_say(const char* name, const FontMeasure& m)
     case FONT_NO_MEASURING:
         std::snprintf(at, room, "the measuring program %.300s could not be started: %s", measurer_path(),
                       std::strerror(start_error));
+        break;
+    case FONT_NO_FREETYPE:
+        std::snprintf(at, room, "the measuring program %.300s could not start FreeType", measurer_path());
         break;
     }
 }

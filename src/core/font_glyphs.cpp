@@ -88,19 +88,44 @@ static void* memory_realloc(FT_Memory memory, long, long size, void* block)
     return moved;
 }
 
-FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size)
+// The library as FT_Init_FreeType makes it, on memory. FT_Add_Default_Modules
+// leaves out, without a word, a module it could not add.
+static bool library_start(FT_Memory memory, FT_Library* library)
 {
-    FontMeasure measure = {FONT_UNREADABLE, 0, 0, 0};
-    // The library as FT_Init_FreeType makes it, on that memory.
+    if (FT_New_Library(memory, library) != 0)
+        return false;
+    FT_Add_Default_Modules(*library);
+    FT_Set_Default_Properties(*library);
+    return true;
+}
+
+bool font_glyphs_freetype_starts()
+{
     bool ran_out = false;
     FT_MemoryRec_ memory = {&ran_out, memory_alloc, memory_free, memory_realloc};
     FT_Library library;
-    if (FT_New_Library(&memory, &library) != 0) {
+    if (!library_start(&memory, &library))
+        return false;
+    // The font formats that pass font_hinting_strip, and the auto-hinter
+    // that lays out their glyphs once it has stripped them.
+    const char* const needed[] = {"sfnt", "truetype", "cff", "autofitter"};
+    bool whole = !ran_out;
+    for (const char* module : needed)
+        whole = whole && FT_Get_Module(library, module) != nullptr;
+    FT_Done_Library(library);
+    return whole;
+}
+
+FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size)
+{
+    FontMeasure measure = {FONT_UNREADABLE, 0, 0, 0};
+    bool ran_out = false;
+    FT_MemoryRec_ memory = {&ran_out, memory_alloc, memory_free, memory_realloc};
+    FT_Library library;
+    if (!library_start(&memory, &library)) {
         measure.verdict = ran_out ? FONT_OUT_OF_MEMORY : FONT_UNREADABLE;
         return measure;
     }
-    FT_Add_Default_Modules(library);
-    FT_Set_Default_Properties(library);
     FT_Face face;
     if (FT_New_Memory_Face(library, bytes, (FT_Long)size, 0, &face) != 0) {
         measure.verdict = ran_out ? FONT_OUT_OF_MEMORY : FONT_UNREADABLE;

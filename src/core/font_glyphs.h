@@ -130,6 +130,7 @@ enum FontVerdict : uint8_t {
     FONT_TRICKY,           // FreeType classes it as tricky: it would run the glyphs' own programs
     FONT_OUT_OF_MEMORY,    // its measuring needed more than FONT_CHECK_MAX_MEMORY
     FONT_NO_ANSWER,        // no answer within the game's wait (the program stopped or starved)
+    FONT_NO_FREETYPE,      // the measuring program could not start FreeType, before any font
 };
 
 struct FontMeasure {
@@ -147,3 +148,9 @@ struct FontMeasure {
 // is refused before any glyph is loaded, as FreeType would run the glyphs'
 // own instructions, which keep the twilight zone from glyph to glyph.
 FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size);
+
+// Whether FreeType starts in this process as font_glyphs_measure starts it,
+// with every module the measuring relies on: false when its library or one
+// of those modules cannot be had (no memory for it under this process's
+// limits). A failure of the program, not of any font.
+bool font_glyphs_freetype_starts();

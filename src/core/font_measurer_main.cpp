@@ -4,8 +4,9 @@
 // font_glyphs_measure and writes one FontMeasure for each to its standard
 // output, in order. It bounds itself: FONT_CHECK_MAX_SECONDS of work a font
 // (then it answers FONT_TOO_SLOW for that font and ends), FONT_CHECK_MAX_MEMORY
-// of memory (a font whose measuring cannot get memory is FONT_OUT_OF_MEMORY),
-// and it ends with the game that started it.
+// of memory (a font whose measuring cannot get memory is FONT_OUT_OF_MEMORY;
+// FreeType that cannot start at all is FONT_NO_FREETYPE, for the first font
+// and the end), and it ends with the game that started it.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -97,6 +98,12 @@ int main(int argc, char** argv)
         at += 12 + (size_t)length;
     }
     limits_set(fonts * FONT_CHECK_MAX_SECONDS);
+    // Under those limits, before any font: a FreeType that cannot start says
+    // nothing of the fonts.
+    if (!font_glyphs_freetype_starts()) {
+        answer_write({FONT_NO_FREETYPE, 0, 0, 0});
+        return 1;
+    }
 
     // Each font's own time: a timer on this process's work.
     struct sigaction on_xcpu = {};

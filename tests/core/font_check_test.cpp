@@ -9,24 +9,27 @@
 #include <allegro5/allegro_font.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <physfs.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "core/font_check.h"
 #include "support/search_path_folder.h"
@@ -34,8 +37,10 @@
 #include "support/test_support.h"
 #include "support/ttf_forge.h"
 
-// Every posix_spawn of this test program passes here: the tries that the
-// system refused for want of a process (EAGAIN) are counted.
+// Every posix_spawn of this test program passes here. The next
+// spawns_to_refuse starts of the measuring program are answered EAGAIN, as
+// the system answers for want of a process (a process limit), and counted.
+static std::atomic<int> spawns_to_refuse{0};
 static std::atomic<int> spawns_refused{0};
 
 extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* files,
@@ -44,10 +49,12 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
     using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                           char* const[], char* const[]);
     static const Spawn libc = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
-    const int result = libc != nullptr ? libc(pid, path, files, attributes, argv, envp) : ENOSYS;
-    if (result == EAGAIN)
+    if (std::strstr(path, FONT_MEASURER_NAME) != nullptr && spawns_to_refuse > 0) {
+        --spawns_to_refuse;
         ++spawns_refused;
-    return result;
+        return EAGAIN;
+    }
+    return libc != nullptr ? libc(pid, path, files, attributes, argv, envp) : ENOSYS;
 }
 
 namespace {
@@ -79,20 +86,85 @@ pid_t measurer_find()
     return -1;
 }
 
-// The soft limit of the process's data (RLIMIT_DATA) in bytes; -1 when it
-// has none.
-int64_t data_limit_of(pid_t process)
+// The soft limit of the process's line of /proc/PID/limits that begins with
+// what ("Max data size": RLIMIT_DATA, in bytes); -1 when it has none.
+int64_t limit_of(pid_t process, const std::string& what)
 {
     std::ifstream limits("/proc/" + std::to_string(process) + "/limits");
     std::string line;
     while (std::getline(limits, line))
-        if (line.rfind("Max data size", 0) == 0) {
-            std::istringstream fields(line.substr(std::string("Max data size").size()));
+        if (line.rfind(what, 0) == 0) {
+            std::istringstream fields(line.substr(what.size()));
             std::string soft;
             fields >> soft;
             return soft == "unlimited" ? -1 : std::stoll(soft);
         }
     return -1;
+}
+
+// Waits until the measuring program has set its limits of CPU time, which
+// it does once it has read its request, after everything it was started
+// with is in place: false when it ends or the game's wait is over first.
+bool measurer_at_work(pid_t measurer)
+{
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
+    while (kill(measurer, 0) == 0 && std::chrono::steady_clock::now() < until) {
+        if (limit_of(measurer, "Max cpu time") >= 0)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+// The signals the process ignores, a bit for each (signal n at bit n - 1),
+// but the C library's own from 32 up to SIGRTMIN: posix_spawn leaves those
+// ignored in the program it starts, and nothing else can set them.
+uint64_t signals_ignored_by(pid_t process)
+{
+    const std::string status = test_file_read(("/proc/" + std::to_string(process) + "/status").c_str());
+    const size_t at = status.find("\nSigIgn:\t");
+    uint64_t ignored = at != std::string::npos ? std::stoull(status.substr(at + 9, 16), nullptr, 16) : ~0ull;
+    for (int sig = 32; sig < SIGRTMIN; ++sig)
+        ignored &= ~(1ull << (sig - 1));
+    return ignored;
+}
+
+// The answers of the measuring program started by this test itself, in
+// environment alone, for one font at SIZE.
+std::vector<FontMeasure> measurer_answers(const std::string& font, char* const environment[])
+{
+    std::vector<FontMeasure> answers;
+    const int request = memfd_create("fonts", MFD_CLOEXEC);
+    int answer[2] = {-1, -1};
+    const int32_t size = SIZE;
+    const int64_t length = (int64_t)font.size();
+    const bool written = request >= 0 && write(request, &size, sizeof size) == (ssize_t)sizeof size &&
+                         write(request, &length, sizeof length) == (ssize_t)sizeof length &&
+                         write(request, font.data(), font.size()) == (ssize_t)font.size() &&
+                         lseek(request, 0, SEEK_SET) == 0;
+    if (!written || pipe2(answer, O_CLOEXEC) != 0) {
+        close(request);
+        return answers;
+    }
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, request, 0);
+    posix_spawn_file_actions_adddup2(&files, answer[1], 1);
+    std::string path = KESTOVAR_FONT_MEASURER, parent = std::to_string(getpid());
+    char* const argv[] = {path.data(), parent.data(), nullptr};
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, path.c_str(), &files, nullptr, argv, environment) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    close(request);
+    close(answer[1]);
+    FontMeasure measure;
+    while (started && read(answer[0], &measure, sizeof measure) == (ssize_t)sizeof measure)
+        answers.push_back(measure);
+    close(answer[0]);
+    if (started)
+        waitpid(pid, nullptr, 0);
+    return answers;
 }
 
 class FontCheckTest : public SearchPathFolderTest {
@@ -140,52 +212,111 @@ TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNot
     }
 }
 
-// Becomes the other user under a process limit of none, starts the measuring
-// of the font name, lifts the limit once the system has refused a process,
-// and ends the process: 0 when the font loaded after a refusal.
-[[noreturn]] void font_load_under_lifted_limit(const char* name)
-{
-    // Made before the limit: a thread is a process to the limit too.
-    std::atomic<bool> limited{false};
-    std::thread lifter([&] {
-        while (!limited)
-            std::this_thread::yield();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (spawns_refused == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        rlimit lifted;
-        getrlimit(RLIMIT_NPROC, &lifted);
-        lifted.rlim_cur = lifted.rlim_max;
-        setrlimit(RLIMIT_NPROC, &lifted);
-    });
-    const gid_t nobody_group = 65534;
-    rlimit none;
-    const bool dropped = setgroups(1, &nobody_group) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
-                         getrlimit(RLIMIT_NPROC, &none) == 0;
-    none.rlim_cur = 0;
-    const bool bound = dropped && setrlimit(RLIMIT_NPROC, &none) == 0;
-    limited = true;
-    ALLEGRO_FONT* font = bound ? asset_font_load(name, SIZE) : nullptr;
-    lifter.join();
-    std::fprintf(stderr, "refused %d times; %s\n", spawns_refused.load(),
-                 font != nullptr ? "loaded" : asset_font_refusal_text());
-    std::_Exit(bound && spawns_refused > 0 && font != nullptr ? 0 : 1);
-}
-
-// A process limit that holds when the game first starts its measuring and
-// is lifted while the game tries again: the font is measured and loads.
-// Runs as another user (root is never refused a process) in a process of
-// its own, the test program started again for this test alone.
+// No process to be had when the game starts its measuring (a process limit
+// reached): the game tries again for FONT_CHECK_START_RETRY_SECONDS. A limit
+// lifted within that time lets the measuring start and the font load; one
+// that never lifts ends in the font refused after that time, saying why.
 TEST_F(FontCheckTest, AProcessLimitLiftedWhileTheGameTriesAgainLetsTheMeasuringStart)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root, to become a user that a process limit binds";
+    struct Case {
+        const char* what;
+        int refused; // the starts the system refuses
+        bool loads;
+    };
+    const Case cases[] = {
+        {"lifted after three tries", 3, true},
+        {"never lifted", INT_MAX, false},
+    };
     const char* name = "times.ttf";
     ASSERT_TRUE(font_write(name, test_file_read((DATA + "/fonts/times.ttf").c_str())));
-    // The other user reads the font through the folder.
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(font_load_under_lifted_limit(name), ::testing::ExitedWithCode(0), "refused [1-9][0-9]* times; loaded");
+    const std::string no_process = std::string("could not be started: ") + std::strerror(EAGAIN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spawns_refused = 0;
+        spawns_to_refuse = c.refused;
+        const auto start = std::chrono::steady_clock::now();
+        ALLEGRO_FONT* font = asset_font_load(name, SIZE);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        spawns_to_refuse = 0;
+        EXPECT_GT(spawns_refused.load(), 0);
+        if (c.loads) {
+            EXPECT_EQ(spawns_refused.load(), c.refused);
+            EXPECT_NE(font, nullptr) << asset_font_refusal_text();
+        } else {
+            EXPECT_EQ(font, nullptr);
+            EXPECT_EQ((int)asset_font_refusal().verdict, (int)FONT_NO_MEASURING);
+            EXPECT_TRUE(std::string(asset_font_refusal_text()).ends_with(no_process)) << asset_font_refusal_text();
+            EXPECT_GE(seconds, FONT_CHECK_START_RETRY_SECONDS);
+        }
+        if (font != nullptr)
+            al_destroy_font(font);
+    }
+}
+
+// The measuring program runs in an environment that the game makes: of the
+// game's own, FreeType's properties reach it, as they reach the game
+// library's FreeType; a malloc setting that has the first allocation ask
+// for more than the program's memory bound, or a preloaded library, does
+// not, nor does a signal the game ignores. Looked at while it works on a
+// busy font, after the game's own fonts, which load. The malloc settings
+// given to the program itself leave FreeType unable to start: it says so,
+// before any font.
+TEST_F(FontCheckTest, TheMeasuringProgramHasAnEnvironmentOfTheGamesMaking)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+        bool reaches;
+        bool starves_freetype;
+    };
+    const Case cases[] = {
+        {"MALLOC_TOP_PAD_", "1073741824", false, true},
+        {"GLIBC_TUNABLES", "glibc.malloc.top_pad=1073741824", false, true},
+        {"LD_PRELOAD", PRELOAD_PROBE, false, false},
+        {"FREETYPE_PROPERTIES", "autofitter:no-stem-darkening=1", true, false},
+    };
+    const char* names[] = {"times.ttf", "impact.ttf", "busy.ttf"};
+    const std::string times = test_file_read((DATA + "/fonts/times.ttf").c_str());
+    ASSERT_TRUE(font_write(names[0], times));
+    ASSERT_TRUE(font_write(names[1], test_file_read((DATA + "/fonts/impact.ttf").c_str())));
+    ASSERT_TRUE(font_write(names[2], ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    const std::string probe = std::filesystem::path(PRELOAD_PROBE).filename();
+    void (*const pipe_before)(int) = signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        const char* was = std::getenv(c.variable);
+        const std::string before = was != nullptr ? was : "";
+        setenv(c.variable, c.value, 1);
+        asset_fonts_measure_start(names, 3, SIZE);
+        if (was != nullptr)
+            setenv(c.variable, before.c_str(), 1);
+        else
+            unsetenv(c.variable);
+        const pid_t measurer = measurer_find();
+        const bool at_work = measurer > 0 && measurer_at_work(measurer);
+        EXPECT_TRUE(at_work) << "the measuring program was not at work on the busy font";
+        if (at_work) {
+            const std::string at = "/proc/" + std::to_string(measurer);
+            std::string setting = std::string(c.variable) + "=" + c.value;
+            EXPECT_EQ(test_file_read((at + "/environ").c_str()), c.reaches ? setting + '\0' : "");
+            EXPECT_EQ(test_file_read((at + "/maps").c_str()).find(probe), std::string::npos);
+            EXPECT_EQ(signals_ignored_by(measurer), 0u);
+        }
+        for (int i = 0; i < 2; ++i) {
+            ALLEGRO_FONT* font = asset_font_load(names[i], SIZE);
+            EXPECT_NE(font, nullptr) << asset_font_refusal_text();
+            if (font != nullptr)
+                al_destroy_font(font);
+        }
+        if (!c.starves_freetype || !FONT_CHECK_MEMORY_BOUNDED)
+            continue;
+        std::string setting = std::string(c.variable) + "=" + c.value;
+        char* const environment[] = {setting.data(), nullptr};
+        const std::vector<FontMeasure> answers = measurer_answers(times, environment);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ((int)answers[0].verdict, (int)FONT_NO_FREETYPE);
+    }
+    signal(SIGPIPE, pipe_before);
 }
 
 // Started with its standard streams closed, a program of the game library's
@@ -235,7 +366,7 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
         std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
     int64_t limit = -1, held = 0;
     while (limit < 0 && held >= 0 && std::chrono::steady_clock::now() < until) {
-        limit = data_limit_of(measurer);
+        limit = limit_of(measurer, "Max data size");
         held = test_memory_of("VmData", std::to_string(measurer));
         usleep(1000);
     }

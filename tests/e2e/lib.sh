@@ -89,26 +89,50 @@ data_copy() {
 # in $WORK/exit_code when it ends, and the time it ended (date +%s.%N) in
 # $WORK/exit_time just before. GAME_STDIN names the file it reads as its
 # standard input (/dev/null by default); GAME_CLOSED lists the standard
-# streams (0 1 2) it is started with closed, as some launchers do.
+# streams (0 1 2) it is started with closed, as some launchers do;
+# GAME_GONE lists those (1 2) it is given as a pipe whose reader has already
+# ended, as `kestovar | head` leaves them. SIGPIPE is at its default in the
+# game whatever this test was started with, as a shell gives it.
 game_start() {
   rm -f "$WORK/exit_code" "$WORK/exit_time" "$WORK/game_pid"
-  local closing="" fd
-  for fd in ${GAME_CLOSED:-}; do closing+=" $fd>&-"; done
+  local streams="" fd gone=""
+  for fd in ${GAME_CLOSED:-}; do streams+=" $fd>&-"; done
+  if [ -n "${GAME_GONE:-}" ]; then
+    # The reader ends at once; waited for, it has gone before the game starts.
+    exec {gone}> >(:)
+    wait $!
+    for fd in $GAME_GONE; do streams+=" $fd>&$gone"; done
+    streams+=" $gone>&-"
+  fi
   (
     cd "$WORK/data" || exit 1
-    eval '"$KESTOVAR_BIN" <"${GAME_STDIN:-/dev/null}" >"$WORK/stdout.log" 2>"$WORK/stderr.log"'"$closing"' &'
+    eval 'env --default-signal=PIPE "$KESTOVAR_BIN" <"${GAME_STDIN:-/dev/null}" >"$WORK/stdout.log" 2>"$WORK/stderr.log"'"$streams"' &'
     echo $! >"$WORK/game_pid"
     code=0
     wait $! || code=$?
     date +%s.%N >"$WORK/exit_time"
     echo "$code" >"$WORK/exit_code"
   ) &
+  [ -n "$gone" ] && exec {gone}>&-
   local i
   for i in $(seq 50); do
     [ -s "$WORK/game_pid" ] && break
     sleep 0.05
   done
   GAME_PID=$(cat "$WORK/game_pid")
+}
+
+# How the game's descriptor $1 was opened: r, w or rw (from its flags in
+# /proc/PID/fdinfo, octal), and what it is open on.
+game_fd_opened() {
+  local flags
+  flags=$(awk '$1 == "flags:" { print $2 }' "/proc/$GAME_PID/fdinfo/$1") || return 1
+  case $((8#$flags & 3)) in
+    0) printf 'r' ;;
+    1) printf 'w' ;;
+    *) printf 'rw' ;;
+  esac
+  printf ' %s\n' "$(readlink "/proc/$GAME_PID/fd/$1")"
 }
 
 # Waits until a window whose name is exactly $1 is mapped; prints its id.

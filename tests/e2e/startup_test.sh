@@ -18,36 +18,54 @@ close_window
 code=$(game_wait_exit)
 [ "$code" = 0 ] || fail "closing the window gave exit code $code"
 
-echo "-- started with standard streams closed: the window, the close button's 0, a missing font's box and 1"
+echo "-- standard streams closed, or a pipe whose reader has gone: the window, the close button's 0, a missing font's box and 1"
 # Its stdin, when it has one, is still the test's file once the menu runs:
-# the game closes nothing it did not open. The missing font's box is shown
-# with all three closed, the way that has each stream closed at once.
+# the game closes nothing it did not open. A stream it was started without
+# is /dev/null, opened for reading (0) or writing (1, 2). A pipe whose
+# reader has gone takes the physics library's banner at the end, or the
+# missing font's line before its box: the write fails, and the game goes on
+# to the exit code it has with the streams open. Each row: the streams
+# closed, those given such a pipe, and whether a missing font's box is
+# shown too (with all three closed, the way that has each closed at once).
 echo "the test's own stdin" >"$WORK/stdin"
-for closed in 0 1 2 "0 1 2"; do
-  echo "   closed: $closed"
+while IFS='|' read -r closed gone font; do
+  echo "   closed: ${closed:--}; reader gone: ${gone:--}"
   rm -rf "$WORK/data"
   data_copy
-  GAME_CLOSED=$closed GAME_STDIN="$WORK/stdin" game_start
+  GAME_CLOSED=$closed GAME_GONE=$gone GAME_STDIN="$WORK/stdin" game_start
   game_window
-  wait_until "$WAIT" menu_rests menu || fail "with $closed closed the menu did not come to rest"
+  wait_until "$WAIT" menu_rests menu || fail "with $closed closed, $gone gone the menu did not come to rest"
   case " $closed " in
     *" 0 "*) ;;
     *) [ "$(readlink "/proc/$GAME_PID/fd/0")" = "$WORK/stdin" ] ||
          fail "with $closed closed the game's stdin became $(readlink "/proc/$GAME_PID/fd/0")" ;;
   esac
+  for fd in $closed; do
+    want="w /dev/null"
+    [ "$fd" = 0 ] && want="r /dev/null"
+    opened=$(game_fd_opened "$fd")
+    [ "$opened" = "$want" ] || fail "with $closed closed descriptor $fd is '$opened', not '$want'"
+  done
   close_window
   code=$(game_wait_exit)
-  [ "$code" = 0 ] || fail "with $closed closed the close button gave exit code $code"
+  [ "$code" = 0 ] || fail "with $closed closed, $gone gone the close button gave exit code $code"
 
-  [ "$closed" = "0 1 2" ] || continue
+  [ "$font" = missing ] || continue
   rm -rf "$WORK/data"
   data_copy fonts/times.ttf
-  GAME_CLOSED=$closed GAME_STDIN="$WORK/stdin" game_start
-  box=$(window_wait "Error!") || fail "with $closed closed no error box without times.ttf"
+  GAME_CLOSED=$closed GAME_GONE=$gone GAME_STDIN="$WORK/stdin" game_start
+  box=$(window_wait "Error!") || fail "with $closed closed, $gone gone no error box without times.ttf"
   error_box_ok "$box"
   code=$(game_wait_exit)
-  [ "$code" = 1 ] || fail "with $closed closed the missing font gave exit code $code"
-done
+  [ "$code" = 1 ] || fail "with $closed closed, $gone gone the missing font gave exit code $code"
+done <<'ROWS'
+0||
+1||
+2||
+0 1 2||missing
+|1|
+|2|missing
+ROWS
 
 echo "-- a missing asset shows its error box; OK ends the game with 1 and the box's line"
 while IFS='|' read -r file heading; do
