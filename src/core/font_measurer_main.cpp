@@ -38,7 +38,7 @@ static bool answer_write(const FontMeasure& measure)
 // A font that used up its time: its answer, and the end.
 static void on_time_up(int)
 {
-    const FontMeasure slow = {FONT_TOO_SLOW, 0, 0, 0};
+    const FontMeasure slow = {FONT_TOO_SLOW, 0, 0, 0, 0};
     (void)!write(1, &slow, sizeof slow);
     _exit(0);
 }
