@@ -171,14 +171,14 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
     }
     FontPages pages = {0, 0, 0, 0};
     measure.verdict = FONT_FITS;
+    // The game library looks the kerning up for every two neighbouring
+    // characters at every drawing, so its cost is judged before the glyphs.
+    measure.kerning = face_kerning_cost(face);
     // FreeType never auto-hints a font it classes as tricky (by its family
     // name, or by its hinting programs' checksums): it runs each glyph's own
     // instructions, which the stripping leaves, with the twilight zone kept
     // from glyph to glyph, so a glyph measured alone may be drawn larger
     // after another. Judged before any glyph is loaded.
-    // The game library looks up the kerning of every two neighbouring
-    // characters it draws, at every drawing.
-    measure.kerning = face_kerning_cost(face);
     if (FT_IS_TRICKY(face))
         measure.verdict = FONT_TRICKY;
     else if (measure.kerning > FONT_KERNING_MAX_PAIRS)

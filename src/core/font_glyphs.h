@@ -126,19 +126,22 @@ constexpr int64_t FONT_KERN_MAX_BYTES = 4 + FONT_KERN_MAX_SUBTABLES * FONT_KERN_
 // The most pairs one kerning lookup may compare (font_kerning_cost). The
 // game library asks FreeType for the kerning of every two neighbouring
 // characters at every drawing of a text and keeps none of it: the
-// high-score table, ten rows of the widest names, makes
-// FONT_KERNING_LOOKUPS_A_FRAME lookups a frame. Measured (FT_Get_Kerning on
-// forged fonts, a machine busy with other work), a pair compared costs
-// FreeType 0.25 to 0.55 ns in a search pair by pair and 2 to 2.9 ns in a
-// search by halves, whose every step is a jump the processor cannot
-// foresee: FONT_KERNING_PAIR_SECONDS is the dearer, rounded up. Kerning
-// may take FONT_KERNING_FRAME_SHARE of a frame of 60 Hz: 157 pairs, 2.1 ms
-// a frame. A font of 32 subtables of 10920 pairs out of order compares
-// 349440 (0.4 to 0.8 s a frame); 11 ordered subtables of as many compare
-// 154. Debian's fonts keep their pairs in order: FreeSerif Bold compares
-// 70 (5 subtables of 9772 to 10666 pairs), DejaVu Sans ExtraLight 50,
-// Open Sans 13 (one subtable of 18694 pairs, of which FreeType reads 7771),
-// the game's own 10 (times.ttf) and 11.
+// high-score table, ten rows of names that reach the screen's edge, makes
+// FONT_KERNING_LOOKUPS_A_FRAME lookups a frame (counted: 4392 in a font of
+// glyphs 7 pixels wide, 3632 in times.ttf with names of i; the menu 79;
+// names of marks that take no width make up to 32000, as the table's cut
+// of a cell counts each glyph a pixel). Measured (FT_Get_Kerning on forged
+// fonts, a machine busy with other work), a pair compared costs FreeType
+// 0.25 to 0.55 ns in a search pair by pair and 2 to 2.9 ns in a search by
+// halves, whose every step is a jump the processor cannot foresee:
+// FONT_KERNING_PAIR_SECONDS is the dearer, rounded up. Kerning may take
+// FONT_KERNING_FRAME_SHARE of a frame of 60 Hz: 157 pairs, 2.1 ms a frame.
+// A font of 32 subtables of 10920 pairs out of order compares 349440 (0.4
+// to 0.8 s a frame); 11 ordered subtables of as many compare 154. Debian's
+// fonts keep their pairs in order: FreeSerif Bold compares 70 (5 subtables
+// of 9772 to 10666 pairs), DejaVu Sans ExtraLight 50, Open Sans 13 (one
+// subtable of 18694 pairs, of which FreeType reads 7771), the game's own 10
+// (times.ttf) and 11.
 constexpr int FONT_KERNING_LOOKUPS_A_FRAME = 4400;
 constexpr double FONT_KERNING_PAIR_SECONDS = 3e-9;
 constexpr double FONT_KERNING_FRAME_SHARE = 1.0 / 8;
