@@ -46,7 +46,7 @@ struct FontRun {
 };
 
 static FontRun run = {};
-static FontMeasure refusal = {FONT_FITS, 0, 0, 0};
+static FontMeasure refusal = {FONT_FITS, 0, 0, 0, 0};
 static char refusal_text[512] = "";
 // The errno of a measuring program that could not be started.
 static int start_error = 0;
@@ -206,7 +206,7 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
         std::snprintf(e.name, sizeof e.name, "%s", names[i]);
         e.bytes = font_bytes_read(names[i]);
         e.answered = true;
-        e.measure = {FONT_NOT_READ, 0, 0, 0};
+        e.measure = {FONT_NOT_READ, 0, 0, 0, 0};
         if (e.bytes == nullptr)
             continue;
         if (!font_hinting_strip(e.bytes->data, e.bytes->size)) {
@@ -241,7 +241,7 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
         for (int i = 0; i < run.count; ++i) {
             FontRunEntry& e = run.entries[i];
             if (!e.answered) {
-                e.measure = {FONT_NO_MEASURING, 0, 0, 0};
+                e.measure = {FONT_NO_MEASURING, 0, 0, 0, 0};
                 e.answered = true;
             }
         }
@@ -297,7 +297,7 @@ static void run_collect(FontRun* r)
         if ((next + 1) * sizeof(FontMeasure) <= got)
             e.measure = answers[next++];
         else
-            e.measure = {ended ? FONT_NOT_MEASURED : late ? FONT_NO_ANSWER : FONT_MEASURING_ENDED, 0, 0, 0};
+            e.measure = {ended ? FONT_NOT_MEASURED : late ? FONT_NO_ANSWER : FONT_MEASURING_ENDED, 0, 0, 0, 0};
         ended = ended || e.measure.verdict != FONT_FITS;
     }
 }
@@ -337,6 +337,10 @@ static void refusal_say(const char* name, const FontMeasure& m)
     case FONT_PAGES_TOO_MANY:
         std::snprintf(at, room, "its glyphs could fill %lld pixels of glyph pages, more than %lld",
                       (long long)m.pages, (long long)FONT_PAGES_MAX_PIXELS);
+        break;
+    case FONT_KERNING_TOO_SLOW:
+        std::snprintf(at, room, "its kerning could compare %lld pairs a lookup, more than %lld", (long long)m.kerning,
+                      (long long)FONT_KERNING_MAX_PAIRS);
         break;
     case FONT_TOO_SLOW:
         std::snprintf(at, room, "its glyphs could not be measured within %g s of CPU time", FONT_CHECK_MAX_SECONDS);

@@ -41,9 +41,10 @@ void asset_fonts_measure_start(const char* const* names, int count, int size);
 // fill more than FONT_PAGES_MAX_PIXELS of glyph pages, they cannot all be
 // measured within FONT_CHECK_MAX_SECONDS of CPU time or FONT_CHECK_MAX_MEMORY,
 // FreeType would run the font's own glyph programs (a font it classes as
-// tricky), or the measuring program ends without an answer, gives none
-// within the game's wait (stopped, or starved of the processor) or cannot be
-// started. Takes the verdict of asset_fonts_measure_start when that measured
+// tricky), one lookup of its kerning could compare more than
+// FONT_KERNING_MAX_PAIRS pairs, or the measuring program ends without an
+// answer, gives none within the game's wait (stopped, or starved of the
+// processor) or cannot be started. Takes the verdict of asset_fonts_measure_start when that measured
 // name at size, and measures the font alone otherwise. The font keeps its bytes until it is destroyed.
 ALLEGRO_FONT* asset_font_load(const char* name, int size);
 

@@ -4,9 +4,14 @@
 #include FT_FREETYPE_H
 #include FT_MODULE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+
+#include "core/big_endian.h"
 
 int font_page_side(int64_t w, int64_t h)
 {
@@ -40,6 +45,63 @@ int64_t font_pages_bound(const FontPages* pages)
     const int64_t full = pages->tallest * pages->widths * side * side;
     const int64_t room = (side - pages->widest) * (side - pages->tallest);
     return (full + room - 1) / room + last;
+}
+
+int64_t font_kerning_cost(const unsigned char* kern, size_t size)
+{
+    // Each subtable: version, length, coverage (6 bytes), then for format 0
+    // the pair count and three search fields (8 bytes), then pairs of a key
+    // (left glyph << 16 | right glyph) and a value (6 bytes).
+    const size_t HEADER = 6, FORMAT0_HEADER = HEADER + 8, PAIR = 6;
+    if (size < 4)
+        return 0;
+    const unsigned subtables = std::min<unsigned>(be16_read(kern + 2), FONT_KERN_MAX_SUBTABLES);
+    int64_t cost = 0;
+    size_t at = 4;
+    for (unsigned i = 0; i < subtables && size - at >= HEADER; ++i) {
+        const unsigned char* sub = kern + at;
+        const size_t length = be16_read(sub + 2);
+        const unsigned coverage = be16_read(sub + 4);
+        if (length <= FORMAT0_HEADER)
+            break;
+        const size_t next = std::min(at + length, size);
+        // Format 0 (the high byte), horizontal and not minimum values.
+        if (coverage >> 8 == 0 && (coverage & 3) == 1 && next - at >= FORMAT0_HEADER) {
+            const size_t pairs = std::min<size_t>(be16_read(sub + HEADER), (next - at - FORMAT0_HEADER) / PAIR);
+            const unsigned char* pair = sub + FORMAT0_HEADER;
+            size_t in_order = pairs > 0 ? 1 : 0;
+            while (in_order < pairs && be32_read(pair + in_order * PAIR) >= be32_read(pair + (in_order - 1) * PAIR))
+                ++in_order;
+            // A search by halves compares one pair a step, and each step
+            // halves what is left: floor(log2(n)) + 1 steps at most. FreeType
+            // searches a subtable without pairs pair by pair, comparing none.
+            if (pairs > 0 && in_order == pairs)
+                cost += std::bit_width(pairs);
+            else
+                cost += (int64_t)pairs;
+        }
+        at = next;
+    }
+    return cost;
+}
+
+// The cost of a kerning lookup in face (font_kerning_cost), read from its
+// kern table as FreeType finds it, no further than FreeType could walk; 0
+// when it has none. The table is read through the face's memory, so that a
+// failed allocation is seen as the measuring's.
+static int64_t face_kerning_cost(FT_Face face)
+{
+    FT_ULong size = 0;
+    if (FT_Load_Sfnt_Table(face, TTAG_kern, 0, nullptr, &size) != 0 || size == 0)
+        return 0;
+    size = std::min<FT_ULong>(size, FONT_KERN_MAX_BYTES);
+    FT_Memory memory = face->memory;
+    auto* table = static_cast<unsigned char*>(memory->alloc(memory, (long)size));
+    if (table == nullptr)
+        return 0;
+    const int64_t cost = FT_Load_Sfnt_Table(face, TTAG_kern, 0, table, &size) == 0 ? font_kerning_cost(table, size) : 0;
+    memory->free(memory, table);
+    return cost;
 }
 
 // The box, in whole pixels, that the glyph in slot covers once drawn: its
@@ -118,7 +180,7 @@ bool font_glyphs_freetype_starts()
 
 FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size)
 {
-    FontMeasure measure = {FONT_UNREADABLE, 0, 0, 0};
+    FontMeasure measure = {FONT_UNREADABLE, 0, 0, 0, 0};
     bool ran_out = false;
     FT_MemoryRec_ memory = {&ran_out, memory_alloc, memory_free, memory_realloc};
     FT_Library library;
@@ -134,6 +196,9 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
     }
     FontPages pages = {0, 0, 0, 0};
     measure.verdict = FONT_FITS;
+    // The game library looks the kerning up for every two neighbouring
+    // characters at every drawing, so its cost is judged before the glyphs.
+    measure.kerning = face_kerning_cost(face);
     // FreeType never auto-hints a font it classes as tricky (by its family
     // name, or by its hinting programs' checksums): it runs each glyph's own
     // instructions, which the stripping leaves, with the twilight zone kept
@@ -141,6 +206,8 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
     // after another. Judged before any glyph is loaded.
     if (FT_IS_TRICKY(face))
         measure.verdict = FONT_TRICKY;
+    else if (measure.kerning > FONT_KERNING_MAX_PAIRS)
+        measure.verdict = FONT_KERNING_TOO_SLOW;
     else if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
         measure.verdict = FONT_UNREADABLE;
     for (FT_Long i = 0; i < face->num_glyphs && measure.verdict == FONT_FITS && !ran_out; ++i) {

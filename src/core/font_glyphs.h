@@ -115,6 +115,50 @@ constexpr bool FONT_CHECK_MEMORY_BOUNDED = false;
 constexpr bool FONT_CHECK_MEMORY_BOUNDED = true;
 #endif
 
+// FreeType (2.12, tt_face_load_kern) keeps at most FONT_KERN_MAX_SUBTABLES
+// subtables of a font's kern table, each at most
+// FONT_KERN_SUBTABLE_MAX_BYTES long (its length is 16 bits), after a header
+// of 4 bytes: FONT_KERN_MAX_BYTES is the most of the table it ever reads.
+constexpr int FONT_KERN_MAX_SUBTABLES = 32;
+constexpr int64_t FONT_KERN_SUBTABLE_MAX_BYTES = 0xFFFF;
+constexpr int64_t FONT_KERN_MAX_BYTES = 4 + FONT_KERN_MAX_SUBTABLES * FONT_KERN_SUBTABLE_MAX_BYTES;
+
+// The most pairs one kerning lookup may compare (font_kerning_cost). The
+// game library asks FreeType for the kerning of every two neighbouring
+// characters at every drawing of a text and keeps none of it: the
+// high-score table, ten rows of names that reach the screen's edge, makes
+// FONT_KERNING_LOOKUPS_A_FRAME lookups a frame (counted: 4392 in a font of
+// glyphs 7 pixels wide, 3632 in times.ttf with names of i; the menu 79;
+// names of marks that take no width make up to 32000, as the table's cut
+// of a cell counts each glyph a pixel). Measured (FT_Get_Kerning on forged
+// fonts, a machine busy with other work), a pair compared costs FreeType
+// 0.25 to 0.55 ns in a search pair by pair and 2 to 2.9 ns in a search by
+// halves, whose every step is a jump the processor cannot foresee:
+// FONT_KERNING_PAIR_SECONDS is the dearer, rounded up. Kerning may take
+// FONT_KERNING_FRAME_SHARE of a frame of 60 Hz: 157 pairs, 2.1 ms a frame.
+// A font of 32 subtables of 10920 pairs out of order compares 349440 (0.4
+// to 0.8 s a frame); 11 ordered subtables of as many compare 154. Debian's
+// fonts keep their pairs in order: FreeSerif Bold compares 70 (5 subtables
+// of 9772 to 10666 pairs), DejaVu Sans ExtraLight 50, Open Sans 13 (one
+// subtable of 18694 pairs, of which FreeType reads 7771), the game's own 10
+// (times.ttf) and 11.
+constexpr int FONT_KERNING_LOOKUPS_A_FRAME = 4400;
+constexpr double FONT_KERNING_PAIR_SECONDS = 3e-9;
+constexpr double FONT_KERNING_FRAME_SHARE = 1.0 / 8;
+constexpr int64_t FONT_KERNING_MAX_PAIRS =
+    (int64_t)(FONT_KERNING_FRAME_SHARE / 60 / (FONT_KERNING_LOOKUPS_A_FRAME * FONT_KERNING_PAIR_SECONDS));
+
+// The most pairs that one kerning lookup (FreeType's FT_Get_Kerning) compares
+// in the kern table of size bytes, as FreeType 2.12 reads it: the subtables
+// it keeps (at most FONT_KERN_MAX_SUBTABLES, up to the first whose length is
+// 14 or less), of which it searches the horizontal ones of format 0 (none
+// other), each for as many pairs as its count says and its length holds,
+// by halves when no key is smaller than the one before it
+// (floor(log2(n)) + 1 pairs of n), pair by pair otherwise (all n). A
+// subtable's length is 16 bits: one of more than 10920 pairs says less than
+// it holds, and FreeType takes what it says.
+int64_t font_kerning_cost(const unsigned char* kern, size_t size);
+
 // What the measuring made of a font, as the measuring program answers it.
 enum FontVerdict : uint8_t {
     FONT_FITS,
@@ -131,6 +175,7 @@ enum FontVerdict : uint8_t {
     FONT_OUT_OF_MEMORY,    // its measuring needed more than FONT_CHECK_MAX_MEMORY
     FONT_NO_ANSWER,        // no answer within the game's wait (the program stopped or starved)
     FONT_NO_FREETYPE,      // the measuring program could not start FreeType, before any font
+    FONT_KERNING_TOO_SLOW, // a kerning lookup could compare more than FONT_KERNING_MAX_PAIRS pairs
 };
 
 struct FontMeasure {
@@ -138,6 +183,7 @@ struct FontMeasure {
     int32_t glyph_w; // the largest glyph box seen (the one too large, when that is the verdict)
     int32_t glyph_h;
     int64_t pages;   // font_pages_bound of the glyphs measured
+    int64_t kerning; // font_kerning_cost of the font's kern table
 };
 
 // Lays out every glyph of the font at size pixels as the game library does
@@ -146,7 +192,8 @@ struct FontMeasure {
 // index order, which tells its size in any order of drawing only where
 // FreeType auto-hints (font_hinting_strip): a font it classes as tricky
 // is refused before any glyph is loaded, as FreeType would run the glyphs'
-// own instructions, which keep the twilight zone from glyph to glyph.
+// own instructions, which keep the twilight zone from glyph to glyph. Its
+// kern table is judged before any glyph, by font_kerning_cost.
 FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pixel_size);
 
 // Whether FreeType starts in this process as font_glyphs_measure starts it,

@@ -39,7 +39,7 @@ static bool answer_write(const FontMeasure& measure)
 // A font that used up its time: its answer, and the end.
 static void on_time_up(int)
 {
-    const FontMeasure slow = {FONT_TOO_SLOW, 0, 0, 0};
+    const FontMeasure slow = {FONT_TOO_SLOW, 0, 0, 0, 0};
     (void)!write(1, &slow, sizeof slow);
     _exit(0);
 }
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     // Under those limits, before any font: a FreeType that cannot start says
     // nothing of the fonts.
     if (!font_glyphs_freetype_starts()) {
-        answer_write({FONT_NO_FREETYPE, 0, 0, 0});
+        answer_write({FONT_NO_FREETYPE, 0, 0, 0, 0});
         return 1;
     }
 

@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -532,7 +533,10 @@ double children_cpu_seconds()
 // allocate gigabytes as it opens it), or when FreeType would lay the glyphs
 // out with their own instructions (a font it classes as tricky, by its
 // family name: measured alone, a glyph does not tell its size after
-// another), and the refusal says which. Whatever the font's header claims,
+// another), or when one lookup of its kerning could compare more pairs
+// than the bound (FreeType searches a subtable whose pairs are out of order
+// pair by pair, for every two neighbouring characters drawn), and the
+// refusal says which. Whatever the font's header claims,
 // the glyphs decide. Each answer comes within the time bound, and the memory
 // the glyphs would take is never taken. A font that loads draws its glyphs
 // at the size measured; the game's own two fonts load.
@@ -569,6 +573,17 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         return ttf_forge({16, 96, 79, false, 0, 500, 0, family, true});
     };
     const auto game_font = [](const char* name) { return test_file_read((DATA + "/fonts/" + name).c_str()); };
+    // Small glyphs, and a kern table of subtables of as many pairs each.
+    const auto kerned = [](int subtables, int pairs, bool ordered) {
+        return ttf_forge({.units_per_em = SIZE, .square = SMALL, .kern_subtables = subtables, .kern_pairs = pairs,
+                          .kern_ordered = ordered});
+    };
+    // The most pairs a subtable's 16-bit length holds, searched by halves
+    // in 14 steps when in order.
+    const int FULL = 10920;
+    const int BY_HALVES = std::bit_width((unsigned)FULL);
+    const int AT_BOUND = (int)FONT_KERNING_MAX_PAIRS;
+    const std::string OUT_OF_ORDER = kerned(32, FULL, false);
     struct Case {
         const char* what;
         std::string bytes;
@@ -611,6 +626,11 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
          false, FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW},
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0, false,
          FONT_TOO_SLOW},
+        {"32 kern subtables of 10920 pairs out of order", OUT_OF_ORDER, FONT_KERNING_TOO_SLOW, 0},
+        {"kern subtables of 10920 pairs in order, as many as fit", kerned(AT_BOUND / BY_HALVES, FULL, true),
+         FONT_FITS, SMALL},
+        {"kern pairs out of order, as many as fit", kerned(1, AT_BOUND, false), FONT_FITS, SMALL},
+        {"one pair more", kerned(1, AT_BOUND + 1, false), FONT_KERNING_TOO_SLOW, 0},
         {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, 0},
         {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, 0},
     };
@@ -656,6 +676,12 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         if (font != nullptr)
             al_destroy_font(font);
     }
+
+    // The refusal of the kerning says it with its figures.
+    ASSERT_TRUE(file_write("probe.ttf", OUT_OF_ORDER));
+    EXPECT_EQ(asset_font_load("probe.ttf", SIZE), nullptr);
+    EXPECT_EQ(asset_font_refusal_text(),
+              at("probe.ttf") + ": its kerning could compare 349440 pairs a lookup, more than 157");
 }
 
 // Headers that claim more than the game's own bound: a small file with a
