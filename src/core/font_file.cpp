@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/asset_files.h"
+#include "core/big_endian.h"
 
 FontBytes* font_bytes_read(const char* name)
 {
@@ -36,11 +37,6 @@ void font_bytes_free(FontBytes* bytes)
     if (bytes != nullptr)
         std::free(bytes->data);
     delete bytes;
-}
-
-static uint32_t be32_read(const unsigned char* p)
-{
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
 }
 
 static uint32_t tag_of(const char* name)

@@ -9,12 +9,8 @@
 #include <new>
 
 #include "core/asset_files.h"
+#include "core/big_endian.h"
 #include "core/list.h"
-
-static uint32_t big_endian_read(const unsigned char* p)
-{
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
-}
 
 // One image that asset_bitmap_load handed out, with the decoded bytes it
 // holds of the budget.
@@ -58,8 +54,8 @@ static bool png_header_read(ALLEGRO_FILE* file, PngHeader* header)
     if (al_fread(file, bytes, sizeof bytes) != sizeof bytes || std::memcmp(bytes, SIGNATURE, 8) != 0 ||
         std::memcmp(bytes + 12, "IHDR", 4) != 0)
         return false;
-    header->width = big_endian_read(bytes + 16);
-    header->height = big_endian_read(bytes + 20);
+    header->width = be32_read(bytes + 16);
+    header->height = be32_read(bytes + 20);
     header->interlaced = bytes[28] != 0;
     return true;
 }
