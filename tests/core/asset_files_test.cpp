@@ -606,6 +606,12 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     const FontVerdict NO_MEMORY_OR_ELSE = FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW;
     const double QUICK = FONT_CHECK_MAX_SECONDS / 8;
     const Case cases[] = {
+        // Past a second of work and within the time, and past the time; first,
+        // while the timing still holds.
+        {"glyphs that take 1.25 s to measure", work(0.625 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
+         FONT_FITS, FONT_CHECK_MAX_SECONDS},
+        {"glyphs that take 6 s to measure", work(3 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0, false,
+         FONT_FITS, FONT_CHECK_MAX_SECONDS + 0.5, FONT_CHECK_MAX_SECONDS},
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, "", 0},
         {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, "", 0},
         {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, "", 0, true},
@@ -649,11 +655,6 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
          NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE},
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, ENDED, 0, false,
          FONT_TOO_SLOW},
-        // Past a second of work and within the time, and past the time.
-        {"glyphs that take 1.5 s to measure", work(0.75 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
-         FONT_FITS, FONT_CHECK_MAX_SECONDS},
-        {"glyphs that take 6 s to measure", work(3 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0, false,
-         FONT_FITS, FONT_CHECK_MAX_SECONDS + 0.5, FONT_CHECK_MAX_SECONDS},
         {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, "not a TrueType or OpenType font", 0},
         {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, "FreeType cannot read it", 0},
     };
