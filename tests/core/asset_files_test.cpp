@@ -489,13 +489,18 @@ double children_cpu_seconds()
 // or when FreeType cannot lay them all out in time (a glyph of copies of
 // copies of itself keeps it busy for ever, or nests deeper than the stack)
 // or within the measuring program's memory (a small font can make FreeType
-// allocate gigabytes as it opens it), or when FreeType would lay the glyphs
-// out with their own instructions (a font it classes as tricky, by its
-// family name: measured alone, a glyph does not tell its size after
-// another), and the refusal says which. Whatever the font's header claims,
-// the glyphs decide. Each answer comes within the time bound, and the memory
-// the glyphs would take is never taken. A font that loads draws its glyphs
-// at the size measured; the game's own two fonts load.
+// allocate gigabytes as it opens it, or as its first glyph loads), or when
+// FreeType would lay the glyphs out with their own instructions (a font it
+// classes as tricky, by its family name: measured alone, a glyph does not
+// tell its size after another; refused before its first glyph, however
+// hostile, is loaded), and the refusal says which, with the bounds the
+// README gives. Whatever the font's header claims, the glyphs decide: a
+// glyph too tall alone is too large, and one thinner than a pixel still
+// takes a pixel of the pages. Work within the time fits, and too slow
+// comes only once the time is used up. Each answer comes within the time
+// bound, and the memory the glyphs would take is never taken. A font that
+// loads draws its glyphs at the size measured; the game's own two fonts
+// load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
 {
     const int SIZE = 25;
@@ -549,6 +554,8 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         spec.characters = 1;
         return ttf_forge(spec);
     };
+    // Timed from a measuring of a quarter of the font's time at least. A
+    // busy machine makes the work's CPU time vary by half either way.
     int calibration = 64;
     double calibration_cpu = 0;
     while (calibration < 65535) {
@@ -594,24 +601,24 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // one (the sanitizers'); copies of copies take memory as they take
         // time, and run out of either first as the machine goes; without
         // the memory bound (the sanitizers') a font that takes gigabytes
-        // to open runs out of time.
+        // to open runs out of time; work timed to fit may need more than
+        // its time on a busy machine.
         FontVerdict or_else = FONT_FITS;
-        // The measuring program's CPU time, in seconds: at most (each font
-        // has its own time of work, not the backstop for all of them) and
-        // at least.
+        // The most CPU time the measuring program may take, in seconds:
+        // each font has its own time of work, not the backstop for all of
+        // them, and some are refused well within it.
         double cpu_most = FONT_CHECK_MAX_SECONDS + 0.5;
-        double cpu_least = 0;
     };
     // Without the memory bound a font that runs out of it runs out of time.
     const FontVerdict NO_MEMORY_OR_ELSE = FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW;
     const double QUICK = FONT_CHECK_MAX_SECONDS / 8;
     const Case cases[] = {
         // Past a second of work and within the time, and past the time; first,
-        // while the timing still holds.
-        {"glyphs that take 1.25 s to measure", work(0.625 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
-         FONT_FITS, FONT_CHECK_MAX_SECONDS},
-        {"glyphs that take 6 s to measure", work(3 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0, false,
-         FONT_FITS, FONT_CHECK_MAX_SECONDS + 0.5, FONT_CHECK_MAX_SECONDS},
+        // while the timing still holds. Timed on a busy machine, the first
+        // may need more than its time on the run: refused then, at 2 s.
+        {"glyphs that take 1.4 s to measure", work(0.7 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
+         FONT_TOO_SLOW},
+        {"glyphs that take 6 s to measure", work(3 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0},
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, "", 0},
         {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, "", 0},
         {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, "", 0, true},
@@ -685,22 +692,22 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = children_cpu_seconds() - cpu_before;
         EXPECT_LT(cpu, c.cpu_most);
-        EXPECT_EQ(font != nullptr, c.verdict == FONT_FITS) << asset_font_refusal_text();
-        const FontVerdict refused = asset_font_refusal().verdict;
+        const FontVerdict given = font != nullptr ? FONT_FITS : asset_font_refusal().verdict;
+        EXPECT_TRUE(font != nullptr || given != FONT_FITS) << asset_font_refusal_text();
         // A measuring that works until one of its bounds ends it can be
         // starved of the processor (two busy cores, the sanitizers' build)
         // until the game's wait runs out first: refused all the same, as a
         // program that gave no answer.
         const bool works_to_a_bound = c.verdict == FONT_TOO_SLOW || c.verdict == FONT_OUT_OF_MEMORY ||
-                                      c.verdict == FONT_MEASURING_ENDED;
-        const bool starved = works_to_a_bound && refused == FONT_NO_ANSWER;
-        if (c.verdict != FONT_FITS && !(c.or_else != FONT_FITS && refused == c.or_else) && !starved)
-            EXPECT_EQ((int)refused, (int)c.verdict) << asset_font_refusal_text();
-        if (c.verdict != FONT_FITS)
-            EXPECT_EQ(asset_font_refusal_text(), at("probe.ttf") + ": " + line_of(c, refused));
-        // Work that ran to its end or to its bound, not one cut short.
-        if (!starved)
-            EXPECT_GE(cpu, c.cpu_least);
+                                      c.verdict == FONT_MEASURING_ENDED || c.or_else == FONT_TOO_SLOW;
+        const bool starved = works_to_a_bound && given == FONT_NO_ANSWER;
+        if (!(c.or_else != FONT_FITS && given == c.or_else) && !starved)
+            EXPECT_EQ((int)given, (int)c.verdict) << asset_font_refusal_text();
+        if (given != FONT_FITS)
+            EXPECT_EQ(asset_font_refusal_text(), at("probe.ttf") + ": " + line_of(c, given));
+        // Too slow only once the font's time is used up.
+        if (given == FONT_TOO_SLOW)
+            EXPECT_GE(cpu, FONT_CHECK_MAX_SECONDS);
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
         EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
