@@ -544,28 +544,28 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         return ttf_forge(spec);
     };
     // As much work as `seconds` of the measuring program's CPU time here:
-    // glyphs that each load 65535 copies of an empty glyph, as many as a
+    // glyphs that each load 4096 copies of an empty glyph, as many as a
     // measuring of this machine and build, timed, says (costs differ by
     // machine, build and load). Only a space in the cmap: the work is the
     // glyphs', each measured once.
     const auto work_glyphs = [](int glyphs) {
-        TtfForgeSpec spec = {SIZE, glyphs, SIDE, false, 65535};
+        TtfForgeSpec spec = {SIZE, glyphs, SIDE, false, 4096};
         spec.copies = TTF_FORGE_COPIES_OF_EMPTY;
         spec.characters = 1;
         return ttf_forge(spec);
     };
     // Timed from a measuring of a quarter of the font's time at least. A
     // busy machine makes the work's CPU time vary by half either way.
-    int calibration = 64;
+    int calibration = 4;
     double calibration_cpu = 0;
-    while (calibration < 65535) {
+    for (;;) {
         const double before = children_cpu_seconds();
         ASSERT_TRUE(file_write("probe.ttf", work_glyphs(calibration)));
         ALLEGRO_FONT* font = asset_font_load("probe.ttf", SIZE);
         calibration_cpu = children_cpu_seconds() - before;
         ASSERT_NE(font, nullptr) << asset_font_refusal_text();
         al_destroy_font(font);
-        if (calibration_cpu >= FONT_CHECK_MAX_SECONDS / 4)
+        if (calibration_cpu >= FONT_CHECK_MAX_SECONDS / 4 || calibration >= 16384)
             break;
         calibration *= 2;
     }

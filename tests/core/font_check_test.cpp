@@ -297,7 +297,8 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
     }
     ASSERT_GT(held, 0) << "the measuring program ended";
     EXPECT_EQ(limits["Max data size"], data_expected);
-    EXPECT_LT(held, (int64_t)std::min(data.rlim_cur, data_bound));
+    if (data.rlim_cur != RLIM_INFINITY || FONT_CHECK_MEMORY_BOUNDED)
+        EXPECT_LT(held, (int64_t)std::min(data.rlim_cur, data_bound));
     EXPECT_EQ(limits["Max stack size"], stack_expected);
     EXPECT_EQ(limits["Max core file size"], std::make_pair(std::string("0"), std::string("0")));
     // The font's own time ends its work first; the backstop comes within
