@@ -16,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -530,16 +531,21 @@ double children_cpu_seconds()
 // or when FreeType cannot lay them all out in time (a glyph of copies of
 // copies of itself keeps it busy for ever, or nests deeper than the stack)
 // or within the measuring program's memory (a small font can make FreeType
-// allocate gigabytes as it opens it), or when FreeType would lay the glyphs
-// out with their own instructions (a font it classes as tricky, by its
-// family name: measured alone, a glyph does not tell its size after
-// another), or when one lookup of its kerning could compare more pairs
-// than the bound (FreeType searches a subtable whose pairs are out of order
-// pair by pair, for every two neighbouring characters drawn), and the
-// refusal says which. Whatever the font's header claims,
-// the glyphs decide. Each answer comes within the time bound, and the memory
-// the glyphs would take is never taken. A font that loads draws its glyphs
-// at the size measured; the game's own two fonts load.
+// allocate gigabytes as it opens it, or as its first glyph loads), or when
+// FreeType would lay the glyphs out with their own instructions (a font it
+// classes as tricky, by its family name: measured alone, a glyph does not
+// tell its size after another; refused before its first glyph, however
+// hostile, is loaded), or when one lookup of its kerning could compare more
+// pairs than the bound (FreeType searches a subtable whose pairs are out of
+// order pair by pair, for every two neighbouring characters drawn), and the
+// refusal says which, with the bounds the
+// README gives. Whatever the font's header claims, the glyphs decide: a
+// glyph too tall alone is too large, and one thinner than a pixel still
+// takes a pixel of the pages. Work within the time fits, and too slow
+// comes only once the time is used up. Each answer comes within the time
+// bound, and the memory the glyphs would take is never taken. A font that
+// loads draws its glyphs at the size measured; the game's own two fonts
+// load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
 {
     const int SIZE = 25;
@@ -583,11 +589,69 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     const int FULL = 10920;
     const int BY_HALVES = std::bit_width((unsigned)FULL);
     const int AT_BOUND = (int)FONT_KERNING_MAX_PAIRS;
-    const std::string OUT_OF_ORDER = kerned(32, FULL, false);
+    // Glyph 0 of copies of copies of the glyphs after it, so that the first
+    // glyph measured is already hostile; only a space in the cmap, which
+    // keeps the auto-hinter's look at the letters off them.
+    const auto copies_first = [](int fan_out, const char* family) {
+        TtfForgeSpec spec = {SIZE, 64, SIDE, false, fan_out, 0, 0, family};
+        spec.copies = TTF_FORGE_COPIES_AFTER;
+        spec.characters = 1;
+        return ttf_forge(spec);
+    };
+    // As much work as `seconds` of the measuring program's CPU time here:
+    // glyphs that each load 4096 copies of an empty glyph, as many as a
+    // measuring of this machine and build, timed, says (costs differ by
+    // machine, build and load). Only a space in the cmap: the work is the
+    // glyphs', each measured once.
+    const auto work_glyphs = [](int glyphs) {
+        TtfForgeSpec spec = {SIZE, glyphs, SIDE, false, 4096};
+        spec.copies = TTF_FORGE_COPIES_OF_EMPTY;
+        spec.characters = 1;
+        return ttf_forge(spec);
+    };
+    // Timed from a measuring of a quarter of the font's time at least. A
+    // busy machine makes the work's CPU time vary by half either way.
+    int calibration = 4;
+    double calibration_cpu = 0;
+    for (;;) {
+        const double before = children_cpu_seconds();
+        ASSERT_TRUE(file_write("probe.ttf", work_glyphs(calibration)));
+        ALLEGRO_FONT* font = asset_font_load("probe.ttf", SIZE);
+        calibration_cpu = children_cpu_seconds() - before;
+        ASSERT_NE(font, nullptr) << asset_font_refusal_text();
+        al_destroy_font(font);
+        if (calibration_cpu >= FONT_CHECK_MAX_SECONDS / 4 || calibration >= 16384)
+            break;
+        calibration *= 2;
+    }
+    const auto work = [&](double seconds) {
+        return work_glyphs((int)std::min(65535.0, calibration * seconds / calibration_cpu));
+    };
+    // The lines of the refusals, with the figures the README gives.
+    const std::string SLOW = "its glyphs could not be measured within 2 s of CPU time";
+    const std::string NO_MEMORY = "its glyphs could not be measured within 64 MiB of memory";
+    const std::string NO_ANSWER = "the measuring program gave no answer within the wait of 8 s";
+    const std::string ENDED = "the measuring program ended before it answered";
+    const std::string TRICKY = "FreeType would run the font's own glyph programs (a font it classes as tricky)";
+    const auto too_large = [](int w, int h) {
+        return "a glyph of " + std::to_string(w) + "x" + std::to_string(h) + " pixels, larger than 124x124";
+    };
+    // The pages that n glyphs of w x h pixels could fill, counted as the bound does.
+    const auto too_many = [](int n, int w, int h) {
+        FontPages pages = {0, 0, 0, 0};
+        for (int i = 0; i < n; ++i)
+            font_pages_add(&pages, w, h);
+        return "its glyphs could fill " + std::to_string(font_pages_bound(&pages)) +
+               " pixels of glyph pages, more than 16777216";
+    };
+    const auto kerning_line = [](int pairs) {
+        return "its kerning could compare " + std::to_string(pairs) + " pairs a lookup, more than 157";
+    };
     struct Case {
         const char* what;
         std::string bytes;
         FontVerdict verdict;
+        std::string line; // what the refusal says after the font's name
         int side; // the glyph box of 'E' once 'N' is drawn, should the font load; 0: not checked
         bool child_signal_ignored = false; // as a launcher may leave SIGCHLD
         // Another verdict that may come first: a glyph nested past the
@@ -595,44 +659,84 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // one (the sanitizers'); copies of copies take memory as they take
         // time, and run out of either first as the machine goes; without
         // the memory bound (the sanitizers') a font that takes gigabytes
-        // to open runs out of time.
+        // to open runs out of time; work timed to fit may need more than
+        // its time on a busy machine.
         FontVerdict or_else = FONT_FITS;
+        // The most CPU time the measuring program may take, in seconds:
+        // each font has its own time of work, not the backstop for all of
+        // them, and some are refused well within it.
+        double cpu_most = FONT_CHECK_MAX_SECONDS + 0.5;
     };
+    // Without the memory bound a font that runs out of it runs out of time.
+    const FontVerdict NO_MEMORY_OR_ELSE = FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW;
+    const double QUICK = FONT_CHECK_MAX_SECONDS / 8;
     const Case cases[] = {
-        {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, 0},
-        {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, 0},
-        {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, 0, true},
-        {"glyphs at the largest side", forged({SIZE, 96, SIDE}), FONT_FITS, SIDE},
-        {"glyphs one pixel larger", forged({SIZE, 96, SIDE + 1}), FONT_GLYPH_TOO_LARGE, 0},
-        {"2700 units to an em of 16: glyphs of 4219 pixels", forged({16, 96, 2700}), FONT_GLYPH_TOO_LARGE, 0},
-        {"20000 units to an em of 16: larger than any glyph page", forged({16, 96, 20000}), FONT_GLYPH_TOO_LARGE, 0},
-        {"a header that claims glyphs of one unit", forged({16, 96, 2700, true}), FONT_GLYPH_TOO_LARGE, 0},
-        {"glyphs at the largest side filling the pages", forged({SIZE, FILLING, SIDE}), FONT_FITS, SIDE},
-        {"one glyph more", forged({SIZE, FILLING + 1, SIDE}), FONT_PAGES_TOO_MANY, 0},
-        {"small glyphs filling the pages", forged({SIZE, filling(SMALL), SMALL}), FONT_FITS, SMALL},
-        {"65535 glyphs filling more than the pages", forged({SIZE, 65535, 13}), FONT_PAGES_TOO_MANY, 0},
-        {"14400 glyphs 5 pixels wide and 120 tall", forged({SIZE, 14400, 120, false, 0, 0, 5}),
-         FONT_PAGES_TOO_MANY, 0},
-        {"hinting that makes 'E' 32000 pixels taller once 'N' is drawn", forged({16, 96, 79, false, 0, 32000}),
-         FONT_FITS, SIDE},
-        {"'E' taller after 'N' by its own instructions, in a font named MingLiU", tricky_growing("MingLiU"),
-         FONT_TRICKY, SIDE},
-        {"the same named DFKai-SB", tricky_growing("DFKai-SB"), FONT_TRICKY, SIDE},
-        {"plain glyphs in a font named PMingLiU", forged({SIZE, 96, SIDE, false, 0, 0, 0, "PMingLiU"}), FONT_TRICKY,
-         SIDE},
-        {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, 0, false,
-         FONT_OUT_OF_MEMORY},
-        {"Font DICTs sharing local Subrs that take gigabytes to open", otf_forge(HUNGRY), FONT_OUT_OF_MEMORY, 0,
-         false, FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW},
-        {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, 0, false,
+        // Past a second of work and within the time, and past the time; first,
+        // while the timing still holds. Timed on a busy machine, the first
+        // may need more than its time on the run: refused then, at 2 s.
+        {"glyphs that take 1.4 s to measure", work(0.7 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
          FONT_TOO_SLOW},
-        {"32 kern subtables of 10920 pairs out of order", OUT_OF_ORDER, FONT_KERNING_TOO_SLOW, 0},
+        {"glyphs that take 6 s to measure", work(3 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0},
+        {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, "", 0},
+        {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, "", 0},
+        {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, "", 0, true},
+        {"glyphs at the largest side", forged({SIZE, 96, SIDE}), FONT_FITS, "", SIDE},
+        {"glyphs one pixel larger", forged({SIZE, 96, SIDE + 1}), FONT_GLYPH_TOO_LARGE, too_large(125, 125), 0},
+        {"2700 units to an em of 16: glyphs of 4219 pixels", forged({16, 96, 2700}), FONT_GLYPH_TOO_LARGE,
+         too_large(4219, 4219), 0},
+        {"20000 units to an em of 16: larger than any glyph page", forged({16, 96, 20000}), FONT_GLYPH_TOO_LARGE,
+         too_large(31250, 31250), 0},
+        {"a header that claims glyphs of one unit", forged({16, 96, 2700, true}), FONT_GLYPH_TOO_LARGE,
+         too_large(4219, 4219), 0},
+        {"glyphs 5 pixels wide and 200 tall", forged({SIZE, 96, 200, false, 0, 0, 5}), FONT_GLYPH_TOO_LARGE,
+         too_large(5, 200), 0},
+        {"glyphs at the largest side filling the pages", forged({SIZE, FILLING, SIDE}), FONT_FITS, "", SIDE},
+        {"one glyph more", forged({SIZE, FILLING + 1, SIDE}), FONT_PAGES_TOO_MANY, too_many(FILLING + 1, SIDE, SIDE),
+         0},
+        {"small glyphs filling the pages", forged({SIZE, filling(SMALL), SMALL}), FONT_FITS, "", SMALL},
+        {"65535 glyphs filling more than the pages", forged({SIZE, 65535, 13}), FONT_PAGES_TOO_MANY,
+         too_many(65535, 13, 13), 0},
+        // Hinted a pixel taller.
+        {"14400 glyphs 5 pixels wide and 120 tall", forged({SIZE, 14400, 120, false, 0, 0, 5}), FONT_PAGES_TOO_MANY,
+         too_many(14400, 5, 121), 0},
+        // A unit is a tenth of a pixel: each glyph still takes a pixel.
+        {"14400 glyphs a tenth of a pixel wide and 120 tall", forged({10 * SIZE, 14400, 1200, false, 0, 0, 1}),
+         FONT_PAGES_TOO_MANY, too_many(14400, 1, 120), 0},
+        {"hinting that makes 'E' 32000 pixels taller once 'N' is drawn", forged({16, 96, 79, false, 0, 32000}),
+         FONT_FITS, "", SIDE},
+        {"'E' taller after 'N' by its own instructions, in a font named MingLiU", tricky_growing("MingLiU"),
+         FONT_TRICKY, TRICKY, SIDE},
+        {"the same named DFKai-SB", tricky_growing("DFKai-SB"), FONT_TRICKY, TRICKY, SIDE},
+        {"plain glyphs in a font named PMingLiU", forged({SIZE, 96, SIDE, false, 0, 0, 0, "PMingLiU"}), FONT_TRICKY,
+         TRICKY, SIDE},
+        {"copies of copies as the first glyph, in a font named MingLiU", copies_first(2, "MingLiU"), FONT_TRICKY,
+         TRICKY, 0, false, FONT_FITS, QUICK},
+        {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, SLOW, 0, false,
+         FONT_OUT_OF_MEMORY},
+        {"a first glyph of copies of copies that runs out of memory as it loads", copies_first(4096, ""),
+         FONT_OUT_OF_MEMORY, NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE,
+         FONT_CHECK_MEMORY_BOUNDED ? QUICK : FONT_CHECK_MAX_SECONDS + 0.5},
+        {"Font DICTs sharing local Subrs that take gigabytes to open", otf_forge(HUNGRY), FONT_OUT_OF_MEMORY,
+         NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE},
+        {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, ENDED, 0, false,
+         FONT_TOO_SLOW},
+        {"32 kern subtables of 10920 pairs out of order", kerned(32, FULL, false), FONT_KERNING_TOO_SLOW,
+         kerning_line(32 * FULL), 0},
         {"kern subtables of 10920 pairs in order, as many as fit", kerned(AT_BOUND / BY_HALVES, FULL, true),
-         FONT_FITS, SMALL},
-        {"kern pairs out of order, as many as fit", kerned(1, AT_BOUND, false), FONT_FITS, SMALL},
-        {"one pair more", kerned(1, AT_BOUND + 1, false), FONT_KERNING_TOO_SLOW, 0},
-        {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, 0},
-        {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, 0},
+         FONT_FITS, "", SMALL},
+        {"kern pairs out of order, as many as fit", kerned(1, AT_BOUND, false), FONT_FITS, "", SMALL},
+        {"one pair more", kerned(1, AT_BOUND + 1, false), FONT_KERNING_TOO_SLOW, kerning_line(AT_BOUND + 1), 0},
+        {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, "not a TrueType or OpenType font", 0},
+        {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, "FreeType cannot read it", 0},
+    };
+    // The line of a verdict that may come in place of a row's own.
+    const auto line_of = [&](const Case& c, FontVerdict given) {
+        return given == c.verdict              ? c.line
+               : given == FONT_TOO_SLOW        ? SLOW
+               : given == FONT_OUT_OF_MEMORY   ? NO_MEMORY
+               : given == FONT_NO_ANSWER       ? NO_ANSWER
+               : given == FONT_MEASURING_ENDED ? ENDED
+                                               : std::string();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -650,19 +754,24 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
                             [&] { font = asset_font_load("probe.ttf", SIZE); });
         sigaction(SIGCHLD, &before, nullptr);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        // Each font has its own time of work, not the backstop for all of them.
-        EXPECT_LT(children_cpu_seconds() - cpu_before, FONT_CHECK_MAX_SECONDS + 0.5);
-        EXPECT_EQ(font != nullptr, c.verdict == FONT_FITS);
-        const FontVerdict refused = asset_font_refusal().verdict;
+        const double cpu = children_cpu_seconds() - cpu_before;
+        EXPECT_LT(cpu, c.cpu_most);
+        const FontVerdict given = font != nullptr ? FONT_FITS : asset_font_refusal().verdict;
+        EXPECT_TRUE(font != nullptr || given != FONT_FITS) << asset_font_refusal_text();
         // A measuring that works until one of its bounds ends it can be
         // starved of the processor (two busy cores, the sanitizers' build)
         // until the game's wait runs out first: refused all the same, as a
         // program that gave no answer.
         const bool works_to_a_bound = c.verdict == FONT_TOO_SLOW || c.verdict == FONT_OUT_OF_MEMORY ||
-                                      c.verdict == FONT_MEASURING_ENDED;
-        const bool starved = works_to_a_bound && refused == FONT_NO_ANSWER;
-        if (c.verdict != FONT_FITS && !(c.or_else != FONT_FITS && refused == c.or_else) && !starved)
-            EXPECT_EQ((int)refused, (int)c.verdict) << asset_font_refusal_text();
+                                      c.verdict == FONT_MEASURING_ENDED || c.or_else == FONT_TOO_SLOW;
+        const bool starved = works_to_a_bound && given == FONT_NO_ANSWER;
+        if (!(c.or_else != FONT_FITS && given == c.or_else) && !starved)
+            EXPECT_EQ((int)given, (int)c.verdict) << asset_font_refusal_text();
+        if (given != FONT_FITS)
+            EXPECT_EQ(asset_font_refusal_text(), at("probe.ttf") + ": " + line_of(c, given));
+        // Too slow only once the font's time is used up.
+        if (given == FONT_TOO_SLOW)
+            EXPECT_GE(cpu, FONT_CHECK_MAX_SECONDS);
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
         EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
@@ -676,12 +785,6 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         if (font != nullptr)
             al_destroy_font(font);
     }
-
-    // The refusal of the kerning says it with its figures.
-    ASSERT_TRUE(file_write("probe.ttf", OUT_OF_ORDER));
-    EXPECT_EQ(asset_font_load("probe.ttf", SIZE), nullptr);
-    EXPECT_EQ(asset_font_refusal_text(),
-              at("probe.ttf") + ": its kerning could compare 349440 pairs a lookup, more than 157");
 }
 
 // Headers that claim more than the game's own bound: a small file with a

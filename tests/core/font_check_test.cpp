@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <physfs.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -21,15 +22,16 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "core/font_check.h"
 #include "support/search_path_folder.h"
@@ -86,20 +88,38 @@ pid_t measurer_find()
     return -1;
 }
 
-// The soft limit of the process's line of /proc/PID/limits that begins with
-// what ("Max data size": RLIMIT_DATA, in bytes); -1 when it has none.
-int64_t limit_of(pid_t process, const std::string& what)
+// A process's limits as /proc shows them: each limit's name ("Max data
+// size") to its soft and hard values ("unlimited" or a number).
+std::map<std::string, std::pair<std::string, std::string>> limits_of(pid_t process)
 {
-    std::ifstream limits("/proc/" + std::to_string(process) + "/limits");
+    std::map<std::string, std::pair<std::string, std::string>> limits;
+    std::ifstream file("/proc/" + std::to_string(process) + "/limits");
     std::string line;
-    while (std::getline(limits, line))
-        if (line.rfind(what, 0) == 0) {
-            std::istringstream fields(line.substr(what.size()));
-            std::string soft;
-            fields >> soft;
-            return soft == "unlimited" ? -1 : std::stoll(soft);
+    // The names take the first 26 columns.
+    while (std::getline(file, line))
+        if (line.size() > 26 && line.rfind("Max ", 0) == 0) {
+            std::istringstream values(line.substr(26));
+            std::string soft, hard;
+            values >> soft >> hard;
+            limits[line.substr(0, line.find_last_not_of(' ', 25) + 1)] = {soft, hard};
         }
-    return -1;
+    return limits;
+}
+
+// A limit as /proc shows it.
+std::string limit_text(rlim_t limit)
+{
+    return limit == RLIM_INFINITY ? "unlimited" : std::to_string(limit);
+}
+
+// The descriptors a process holds open.
+std::set<int> descriptors_of(pid_t process)
+{
+    std::set<int> open;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error))
+        open.insert(std::stoi(entry.path().filename().string()));
+    return open;
 }
 
 // Waits until the measuring program has set its limits of CPU time, which
@@ -110,7 +130,7 @@ bool measurer_at_work(pid_t measurer)
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
     while (kill(measurer, 0) == 0 && std::chrono::steady_clock::now() < until) {
-        if (limit_of(measurer, "Max cpu time") >= 0)
+        if (limits_of(measurer)["Max cpu time"].first != "unlimited")
             return true;
         usleep(1000);
     }
@@ -130,41 +150,84 @@ uint64_t signals_ignored_by(pid_t process)
     return ignored;
 }
 
-// The answers of the measuring program started by this test itself, in
-// environment alone, for one font at SIZE.
-std::vector<FontMeasure> measurer_answers(const std::string& font, char* const environment[])
+// How a measuring program started by the test ended: what it answered, its
+// exit status, and the CPU time it used.
+struct MeasurerEnd {
+    std::string answer;
+    int status = -1;
+    double cpu = 0;
+
+    // The verdict of its first answer; FONT_MEASURING_ENDED when it gave none.
+    FontVerdict first_verdict() const
+    {
+        FontMeasure measure = {FONT_MEASURING_ENDED, 0, 0, 0, 0};
+        if (answer.size() >= sizeof measure)
+            std::memcpy(&measure, answer.data(), sizeof measure);
+        return measure.verdict;
+    }
+};
+
+// Starts the measuring program as the game does, with the font at SIZE as
+// its request and `parent` as the game's pid, under a soft data limit of
+// data_limit (RLIM_INFINITY: this process's own), in environment, and
+// collects its end. It is ended when it has not ended within the game's
+// wait.
+MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit, char* const environment[] = environ)
 {
-    std::vector<FontMeasure> answers;
-    const int request = memfd_create("fonts", MFD_CLOEXEC);
-    int answer[2] = {-1, -1};
+    MeasurerEnd end;
+    const int request = memfd_create("request", MFD_CLOEXEC);
+    int answer[2];
+    if (request < 0 || pipe2(answer, O_CLOEXEC) != 0)
+        return end;
     const int32_t size = SIZE;
     const int64_t length = (int64_t)font.size();
-    const bool written = request >= 0 && write(request, &size, sizeof size) == (ssize_t)sizeof size &&
-                         write(request, &length, sizeof length) == (ssize_t)sizeof length &&
-                         write(request, font.data(), font.size()) == (ssize_t)font.size() &&
-                         lseek(request, 0, SEEK_SET) == 0;
-    if (!written || pipe2(answer, O_CLOEXEC) != 0) {
-        close(request);
-        return answers;
+    const std::string bytes =
+        std::string(reinterpret_cast<const char*>(&size), sizeof size) +
+        std::string(reinterpret_cast<const char*>(&length), sizeof length) + font;
+    if (write(request, bytes.data(), bytes.size()) != (ssize_t)bytes.size() || lseek(request, 0, SEEK_SET) != 0)
+        return end;
+    // All made before the fork: the copy of this threaded process makes
+    // only calls that are safe in it until the exec.
+    std::string path = KESTOVAR_FONT_MEASURER, pid = std::to_string(parent);
+    char* const argv[] = {path.data(), pid.data(), nullptr};
+    rlimit data;
+    getrlimit(RLIMIT_DATA, &data);
+    data.rlim_cur = std::min(data.rlim_cur, data_limit);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (dup2(request, 0) == 0 && dup2(answer[1], 1) == 1 && setrlimit(RLIMIT_DATA, &data) == 0)
+            execve(argv[0], argv, environment);
+        _exit(127);
     }
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, request, 0);
-    posix_spawn_file_actions_adddup2(&files, answer[1], 1);
-    std::string path = KESTOVAR_FONT_MEASURER, parent = std::to_string(getpid());
-    char* const argv[] = {path.data(), parent.data(), nullptr};
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, path.c_str(), &files, nullptr, argv, environment) == 0;
-    posix_spawn_file_actions_destroy(&files);
     close(request);
     close(answer[1]);
-    FontMeasure measure;
-    while (started && read(answer[0], &measure, sizeof measure) == (ssize_t)sizeof measure)
-        answers.push_back(measure);
+    if (child < 0) {
+        close(answer[0]);
+        return end;
+    }
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
+    char buffer[256];
+    for (;;) {
+        const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                             until - std::chrono::steady_clock::now()).count();
+        pollfd p = {answer[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) == 0)
+            break;
+        const ssize_t n = read(answer[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        end.answer.append(buffer, (size_t)n);
+    }
     close(answer[0]);
-    if (started)
-        waitpid(pid, nullptr, 0);
-    return answers;
+    if (std::chrono::steady_clock::now() >= until)
+        kill(child, SIGKILL);
+    rusage usage;
+    while (wait4(child, &end.status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    end.cpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 +
+              (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec * 1e-6;
+    return end;
 }
 
 class FontCheckTest : public SearchPathFolderTest {
@@ -174,36 +237,46 @@ protected:
 
 // The program stopped (as a debugger or a job control stop leaves it) or
 // killed while it works on a font that keeps FreeType busy: the game gives
-// up at the end of its wait, or at once when the program is gone, says
-// which, and leaves no process behind, stopped or not.
+// up at the end of its wait, FONT_CHECK_MAX_WAIT_SECONDS for each font it
+// measures, or at once when the program is gone, says which (the wait as
+// the README gives it), and leaves no process behind, stopped or not.
 TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNothing)
 {
     struct Case {
         const char* what;
         int signal;
+        int fonts;
         FontVerdict verdict;
+        double wait; // what the game waits, in seconds
+        const char* line; // what the refusal says after the font's name
     };
     const Case cases[] = {
-        {"stopped", SIGSTOP, FONT_NO_ANSWER},
-        {"killed", SIGKILL, FONT_MEASURING_ENDED},
+        {"stopped", SIGSTOP, 1, FONT_NO_ANSWER, 8, "the measuring program gave no answer within the wait of 8 s"},
+        {"stopped with two fonts", SIGSTOP, 2, FONT_NO_ANSWER, 16,
+         "the measuring program gave no answer within the wait of 16 s"},
+        {"killed", SIGKILL, 1, FONT_MEASURING_ENDED, 0, "the measuring program ended before it answered"},
     };
-    const char* name = "busy.ttf";
-    ASSERT_TRUE(font_write(name, ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    const char* names[] = {"busy.ttf", "busy too.ttf"};
+    for (const char* name : names)
+        ASSERT_TRUE(font_write(name, ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    const char* name = names[0];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto start = std::chrono::steady_clock::now();
-        asset_fonts_measure_start(&name, 1, SIZE);
+        asset_fonts_measure_start(names, c.fonts, SIZE);
         const pid_t measuring = measurer_find();
         ASSERT_GT(measuring, 0);
         ASSERT_EQ(kill(measuring, c.signal), 0);
         ALLEGRO_FONT* font = nullptr;
         // A program that cannot be ended leaves this waiting for ever.
-        test_returns_within((int)FONT_CHECK_MAX_WAIT_SECONDS + 10, c.what,
+        test_returns_within((int)(c.fonts * FONT_CHECK_MAX_WAIT_SECONDS) + 10, c.what,
                             [&] { font = asset_font_load(name, SIZE); });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(font, nullptr);
         EXPECT_EQ((int)asset_font_refusal().verdict, (int)c.verdict) << asset_font_refusal_text();
-        EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
+        EXPECT_EQ(asset_font_refusal_text(), at(name) + ": " + c.line);
+        EXPECT_GE(seconds, c.wait);
+        EXPECT_LT(seconds, c.wait + 2.0);
         // Gone, and its exit taken: not even a zombie is left.
         EXPECT_EQ(kill(measuring, 0), -1);
         EXPECT_EQ(errno, ESRCH);
@@ -312,9 +385,9 @@ TEST_F(FontCheckTest, TheMeasuringProgramHasAnEnvironmentOfTheGamesMaking)
             continue;
         std::string setting = std::string(c.variable) + "=" + c.value;
         char* const environment[] = {setting.data(), nullptr};
-        const std::vector<FontMeasure> answers = measurer_answers(times, environment);
-        ASSERT_EQ(answers.size(), 1u);
-        EXPECT_EQ((int)answers[0].verdict, (int)FONT_NO_FREETYPE);
+        const MeasurerEnd end = measurer_run(times, getpid(), RLIM_INFINITY, environment);
+        EXPECT_EQ(end.answer.size(), sizeof(FontMeasure));
+        EXPECT_EQ((int)end.first_verdict(), (int)FONT_NO_FREETYPE);
     }
     signal(SIGPIPE, pipe_before);
 }
@@ -349,32 +422,107 @@ TEST_F(FontCheckTest, StandardStreamsClosedGetNoneOfTheMeasuringsDescriptors)
         al_destroy_font(font);
 }
 
-// The measuring program holds itself to FONT_CHECK_MAX_MEMORY of data:
-// seen from outside while it measures a font that keeps it busy.
+// The measuring program as it runs, seen from outside while it measures a
+// font that keeps it busy: it holds itself to FONT_CHECK_MAX_MEMORY of data
+// (soft and hard, or less when it was given less), half the game's stack
+// (at most 4 MiB), a backstop of CPU time past the font's own time, no core
+// file; and it holds the standard streams alone, its answer's pipe for its
+// output, none of the game's own descriptors, even one the game left open
+// across an exec.
 TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
+{
+    ASSERT_TRUE(font_write("busy.ttf", ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
+    const char* name = "busy.ttf";
+    rlimit data, stack;
+    ASSERT_EQ(getrlimit(RLIMIT_DATA, &data), 0);
+    ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+    const rlim_t data_bound = FONT_CHECK_MEMORY_BOUNDED ? (rlim_t)FONT_CHECK_MAX_MEMORY : RLIM_INFINITY;
+    const std::pair<std::string, std::string> data_expected = {limit_text(std::min(data.rlim_cur, data_bound)),
+                                                               limit_text(std::min(data.rlim_max, data_bound))};
+    const rlim_t stack_at_most = 4 << 20;
+    const std::pair<std::string, std::string> stack_expected = {
+        limit_text(stack.rlim_cur == RLIM_INFINITY ? stack_at_most : std::min(stack.rlim_cur / 2, stack_at_most)),
+        limit_text(stack.rlim_max)};
+    const int left_open = open("/dev/null", O_RDONLY); // no close-on-exec
+    ASSERT_GE(left_open, 3);
+    asset_fonts_measure_start(&name, 1, SIZE);
+    close(left_open);
+    const pid_t measurer = measurer_find();
+    ASSERT_GT(measurer, 0);
+    // It sets its limits once it has read its request: waited for until
+    // they are all set, or it has ended (its data then gone), or the game's
+    // wait is over.
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
+    std::map<std::string, std::pair<std::string, std::string>> limits;
+    std::set<int> descriptors;
+    int64_t held = 0;
+    const auto cpu_set = [&] { return limits["Max cpu time"].first != "unlimited"; };
+    while (!(cpu_set() && limits["Max data size"] == data_expected) && held >= 0 &&
+           std::chrono::steady_clock::now() < until) {
+        usleep(1000);
+        limits = limits_of(measurer);
+        descriptors = descriptors_of(measurer);
+        held = test_memory_of("VmData", std::to_string(measurer));
+    }
+    ASSERT_GT(held, 0) << "the measuring program ended";
+    EXPECT_EQ(limits["Max data size"], data_expected);
+    if (data.rlim_cur != RLIM_INFINITY || FONT_CHECK_MEMORY_BOUNDED)
+        EXPECT_LT(held, (int64_t)std::min(data.rlim_cur, data_bound));
+    EXPECT_EQ(limits["Max stack size"], stack_expected);
+    EXPECT_EQ(limits["Max core file size"], std::make_pair(std::string("0"), std::string("0")));
+    // The font's own time ends its work first; the backstop comes within
+    // a second or two of it, its hard limit after its soft one.
+    ASSERT_TRUE(cpu_set());
+    const double cpu_soft = std::stod(limits["Max cpu time"].first);
+    EXPECT_GT(cpu_soft, FONT_CHECK_MAX_SECONDS);
+    EXPECT_LE(cpu_soft, FONT_CHECK_MAX_SECONDS + 2);
+    ASSERT_NE(limits["Max cpu time"].second, "unlimited");
+    EXPECT_GT(std::stod(limits["Max cpu time"].second), cpu_soft);
+    EXPECT_EQ(descriptors, std::set<int>({0, 1, 2}));
+    char target[64] = "";
+    EXPECT_GT(readlink(("/proc/" + std::to_string(measurer) + "/fd/1").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target).rfind("pipe:", 0), 0u) << target;
+    EXPECT_EQ(asset_font_load(name, SIZE), nullptr);
+}
+
+// The measuring program on its own: a first glyph that runs out of memory
+// as it loads is answered so at once, within FONT_CHECK_MAX_MEMORY or the
+// lower data limit the program was given; and a program whose parent is not
+// the game it was told of ends without measuring, however busy its font.
+TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
 {
     if (!FONT_CHECK_MEMORY_BOUNDED)
         GTEST_SKIP() << "no memory bound under the address sanitizer";
-    ASSERT_TRUE(font_write("busy.ttf", ttf_forge({SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2})));
-    const char* name = "busy.ttf";
-    asset_fonts_measure_start(&name, 1, SIZE);
-    const pid_t measurer = measurer_find();
-    ASSERT_GT(measurer, 0);
-    // It sets its limits once it has read its request: waited for until it
-    // has ended (its data then gone) or the game's wait is over.
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
-    int64_t limit = -1, held = 0;
-    while (limit < 0 && held >= 0 && std::chrono::steady_clock::now() < until) {
-        limit = limit_of(measurer, "Max data size");
-        held = test_memory_of("VmData", std::to_string(measurer));
-        usleep(1000);
+    // Glyph 0 of 4096 copies of 4096 copies of the glyphs after it; only a
+    // space in the cmap, which keeps the auto-hinter's look at the letters
+    // off them.
+    TtfForgeSpec hungry = {SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 4096};
+    hungry.copies = TTF_FORGE_COPIES_AFTER;
+    hungry.characters = 1;
+    struct Case {
+        const char* what;
+        TtfForgeSpec font;
+        bool parent_is_this; // false: the program is told of another parent
+        rlim_t data_limit;
+        bool answers; // with FONT_OUT_OF_MEMORY, and exits with 0
+    };
+    const Case cases[] = {
+        {"a first glyph that runs out of memory", hungry, true, RLIM_INFINITY, true},
+        {"the same with a data limit of 16 MiB given", hungry, true, 16 << 20, true},
+        {"copies of copies, for a parent that is not the game", {SIZE, 64, FONT_GLYPH_MAX_SIDE, false, 2}, false,
+         RLIM_INFINITY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MeasurerEnd end = measurer_run(ttf_forge(c.font), c.parent_is_this ? getpid() : getppid(), c.data_limit);
+        ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+        EXPECT_EQ(WEXITSTATUS(end.status) == 0, c.answers);
+        ASSERT_EQ(end.answer.size(), c.answers ? sizeof(FontMeasure) : 0u);
+        if (c.answers)
+            EXPECT_EQ((int)end.first_verdict(), (int)FONT_OUT_OF_MEMORY);
+        EXPECT_LT(end.cpu, FONT_CHECK_MAX_SECONDS / 8);
     }
-    ASSERT_GE(limit, 0) << "the measuring program set no data limit";
-    ASSERT_GT(held, 0) << "the measuring program ended";
-    EXPECT_EQ(limit, FONT_CHECK_MAX_MEMORY);
-    EXPECT_LT(held, limit);
-    EXPECT_EQ(asset_font_load(name, SIZE), nullptr);
 }
 
 } // namespace
