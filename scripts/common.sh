@@ -10,7 +10,7 @@ PACKAGES_BUILD=(build-essential cmake pkg-config
   liballegro-physfs5-dev libphysfs-dev libchipmunk-dev libx11-dev libfreetype-dev
   fonts-liberation2 fonts-dejavu-core)
 PACKAGES_TEST=(googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool imagemagick x11-utils tesseract-ocr clang libclang-rt-dev openbox strace)
+  xvfb xdotool imagemagick x11-utils libxdamage-dev tesseract-ocr clang libclang-rt-dev openbox strace)
 
 install_packages() {
   local missing=()

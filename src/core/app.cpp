@@ -19,6 +19,7 @@
 #include "core/bitmap_registry.h"
 #include "core/display_loss.h"
 #include "core/entity.h"
+#include "core/input.h"
 #include "core/loading_screen.h"
 #include "core/main_loop.h"
 #include "core/render_queue.h"
@@ -138,7 +139,7 @@ bool app_init()
 
     if (!al_install_keyboard())
         return app_fail("Keyboard Error:", "Failed to install keyboard handler!");
-    if (!al_install_mouse())
+    if (!mouse_install())
         return app_fail("Mouse Error:", "Failed to install mouse handler!");
 
     int rate = al_get_display_refresh_rate(a->display);

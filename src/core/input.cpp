@@ -167,6 +167,14 @@ void mouse_pointer_resync()
     asked_in_update = update_count - 1;
 }
 
+bool mouse_install()
+{
+    if (!al_install_mouse())
+        return false;
+    mouse_pointer_resync();
+    return true;
+}
+
 // Asks the X server where the pointer is on the game's window, at most once
 // an update, until its answer has stayed the same for POINTER_SETTLE_SECONDS
 // and the window has kept its place.

@@ -71,8 +71,15 @@ void mouse_pointer_logical(float* x, float* y);
 // changed answer, or a move of the window (a window manager placing it
 // late), starts that wait again.
 void mouse_pointer_state(ALLEGRO_MOUSE_STATE* state);
-// Called on every display change.
+// Called on every display change, and by mouse_install.
 void mouse_pointer_resync();
+
+// al_install_mouse; then, as the library took the pointer's position when
+// the window was entered and drops every move made before its mouse was
+// installed (the player's move while the fonts are measured, say), the
+// pointer is taken from the X server as after a display change. False when
+// the mouse could not be installed.
+bool mouse_install();
 
 // How long the X server's answer for the pointer on the window stays the same
 // after a display change before it is no longer asked: time for a window

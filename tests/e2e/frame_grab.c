@@ -9,12 +9,13 @@
  * window of that title first (within <seconds>), to catch what a window
  * shows from its first pictures on.
  * Writes <out dir>/00001.ppm, 00002.ppm, ... (each whole before it gets its
- * name) until <seconds> have passed, [pictures] (at most 3000, the default)
- * are written, the window is gone, or SIGTERM; prints how many it read and
- * wrote. A count of pictures is a count of the game's updates, whatever the
+ * name) until <seconds> have passed (never, with 0: the test then ends it
+ * at the game's pace), [pictures] (at most 3000, the default) are written,
+ * the window is gone, or SIGTERM; prints how many it read and wrote. A count of pictures is a count of the game's updates, whatever the
  * load on the machine. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -143,7 +144,7 @@ int main(int argc, char** argv)
     if (!rgb || !last)
         return 1;
     int reads = 0, written = 0;
-    double end = now() + seconds;
+    double end = seconds > 0 ? now() + seconds : HUGE_VAL;
     Window win = 0;
     if (strncmp(argv[1], "name=", 5) == 0) {
         /* Windows come and go while the tree is searched: the X errors

@@ -12,10 +12,11 @@
 #
 # Every check waits for its condition with a deadline: wait_until takes
 # screenshots until one shows it, and fail names what was last seen and
-# keeps the last screenshot in the artefacts.
+# keeps the last screenshot in the artefacts. The deadlines follow the
+# game's own pace, the frames it draws (frame_count), as well as the clock.
 #
 # Environment (set by CTest): KESTOVAR_BIN, KESTOVAR_DATA, WM_CLOSE,
-# FRAME_GRAB, ARTIFACTS.
+# FRAME_GRAB, FRAME_COUNT, ARTIFACTS.
 set -u
 
 E2E_NAME=${E2E_NAME:-$(basename "${0%.sh}")}
@@ -24,11 +25,19 @@ rm -rf "$SHOTS"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kestovar-e2e-XXXXXX")
 GAME_PID=""
-# How long a test waits for what it expects to see, in seconds. Generous,
-# since it costs nothing when the condition comes early: a machine with two
-# cores busy with other work can slow the game to a few pictures a second,
-# and the checks of each screenshot with it.
+# How long a test waits for what it expects to see, in seconds of the clock
+# and of the game's own time. Generous, since it costs nothing when the
+# condition comes early: a machine with two cores busy with other work can
+# slow the game to a few pictures a second, and the checks of each
+# screenshot with it. A deadline (pace_start) has passed once this many
+# seconds have gone by and, while the game's frames are counted, the game
+# has drawn the frames of this many seconds at GAME_FRAME_RATE: a starved
+# game is waited for at its own pace, however slow.
 WAIT=180
+# The frames a second of a game that keeps up: the display's refresh rate
+# under Xvfb, at which the game draws.
+GAME_FRAME_RATE=60
+FRAMES_PID=""  # the frame_count on the game's window (frames_count_start)
 GRAB_PID=""    # the read of grab_start
 GRAB_PIDS=()   # every frame_grab started, ended with the test
 WIN=""
@@ -46,7 +55,7 @@ XVFB_LOG="$SHOTS/xvfb.log"
 cleanup() {
   [ -n "$GAME_PID" ] && kill -9 "$GAME_PID" 2>/dev/null
   local pid
-  for pid in "${GRAB_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${GRAB_PIDS[@]}" $FRAMES_PID; do kill "$pid" 2>/dev/null; done
   xvfb_stop
   rm -rf "$WORK"
 }
@@ -55,6 +64,10 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   [ -n "$SEEN" ] && echo "  last seen: $SEEN" >&2
+  # The figures of the wait that failed (wait_until clears its start when
+  # its condition came).
+  [ -n "${PACE[wait.start]:-}" ] && echo "  waited $((${PACE[wait.now]} - ${PACE[wait.start]})) s," \
+    "in which the game drew $((${PACE[wait.frames]} - ${PACE[wait.first]})) frames" >&2
   if [ -n "$LAST_SHOT" ] && [ -e "$(img "$LAST_SHOT")" ]; then
     echo "  last screenshot: $(img "$LAST_SHOT")" >&2
     local last
@@ -154,19 +167,74 @@ window_wait() {
 
 # The game's window, mapped; a window that the X server never maps is a
 # failure of its own (Allegro waits for the first map without a limit).
+# The game's frames are counted from here on.
 game_window() {
   local timeout=${1:-$WAIT}
   WIN=$(window_wait "Kestovar!" "$timeout") ||
     fail "the game window was never mapped: no visible window \"Kestovar!\" after ${timeout} s"
+  frames_count_start
+}
+
+# Counts the frames drawn into the game's window $WIN into $WORK/frames
+# until the window is gone (frame_count), in place of the count of the game
+# before.
+frames_count_start() {
+  [ -n "$FRAMES_PID" ] && kill "$FRAMES_PID" 2>/dev/null
+  rm -f "$WORK/frames"
+  "$FRAME_COUNT" "$WIN" "$WORK/frames" >/dev/null 2>>"$SHOTS/frame_count.log" &
+  FRAMES_PID=$!
+}
+
+# Deadlines at the game's pace, as WAIT tells, each under a name of its own
+# (wait_until's is "wait"): pace_start NAME SECONDS begins one; pace_look
+# NAME notes the time and the frames drawn, before each try; pace_over NAME
+# tells whether the deadline had passed at the last look (so that a try
+# begun after it failed too). While frame_count runs on the game's window,
+# the frames must have been drawn as well as the seconds gone by; a game
+# that has drawn no frame in all those seconds has stopped (hung, or
+# ending), and then the clock alone counts, as it does without a count (no
+# game window, or its window gone). PACE holds NAME.start, .span, .now,
+# .first (frames at the start), .frames, .moved (when they last grew) and
+# .counting.
+declare -A PACE=()
+pace_start() {
+  local d=$1
+  PACE[$d.span]=$2
+  PACE[$d.start]=$SECONDS
+  PACE[$d.frames]=""
+  pace_look "$d"
+  PACE[$d.first]=${PACE[$d.frames]}
+}
+
+pace_look() {
+  local d=$1 frames=0
+  [ -s "$WORK/frames" ] && read -r frames <"$WORK/frames"
+  PACE[$d.now]=$SECONDS
+  if [ "$frames" != "${PACE[$d.frames]}" ]; then
+    PACE[$d.frames]=$frames
+    PACE[$d.moved]=$SECONDS
+  fi
+  PACE[$d.counting]=0
+  [ -n "$FRAMES_PID" ] && kill -0 "$FRAMES_PID" 2>/dev/null && PACE[$d.counting]=1
+}
+
+pace_over() {
+  local d=$1
+  local span=${PACE[$d.span]} now=${PACE[$d.now]}
+  [ $((now - ${PACE[$d.start]})) -ge "$span" ] || return 1
+  [ "${PACE[$d.counting]}" = 1 ] || return 0
+  [ $((${PACE[$d.frames]} - ${PACE[$d.first]})) -ge $((span * GAME_FRAME_RATE)) ] ||
+    [ $((now - ${PACE[$d.moved]})) -ge "$span" ]
 }
 
 # Waits for the game to end; sets EXIT_CODE and prints it (124 when it did
-# not end in time, after which the game is killed).
+# not end in time, at the game's pace, after which the game is killed).
 game_wait_exit() {
-  local timeout=${1:-$WAIT}
-  local end=$((SECONDS + timeout))
+  pace_start exit "${1:-$WAIT}"
   while [ ! -s "$WORK/exit_code" ]; do
-    if [ $SECONDS -ge $end ]; then
+    pace_look exit
+    [ -s "$WORK/exit_code" ] && break
+    if pace_over exit; then
       EXIT_CODE=124
       kill -9 "$GAME_PID" 2>/dev/null
       GAME_PID=""
@@ -188,15 +256,17 @@ stderr_is() {
 }
 
 # Runs a command (a check that takes its own screenshot) every 0.1 s until
-# it succeeds or $1 seconds have passed; false then, with SEEN and LAST_SHOT
-# telling what the last try saw ($WAIT is the usual deadline).
+# it succeeds or a deadline of $1 seconds at the game's pace (pace_start)
+# has passed; false then, with SEEN and LAST_SHOT telling what the last try
+# saw ($WAIT is the usual deadline).
 wait_until() {
-  local timeout=$1
+  pace_start wait "$1"
   shift
-  local end=$((SECONDS + timeout))
   SEEN=""
   until "$@"; do
-    [ $SECONDS -ge $end ] && return 1
+    pace_over wait && return 1
     sleep 0.1
+    pace_look wait
   done
+  PACE[wait.start]=""
 }

@@ -27,15 +27,16 @@ play_shows() {
 }
 
 # The ground strip right of the frame-rate text, read with frame_grab for
-# up to two seconds: a scrolling ground gives a new picture with every
-# update.
+# up to two seconds at the game's pace: a scrolling ground gives a new
+# picture with every update.
 ground_scrolls() {
   grab_start "$WIN" 200 520 600 50 2 "$1" 5
   grab_wait
   local n
   n=$(grab_frames "$1" | wc -l)
   LAST_SHOT=$(grab_frames "$1" | tail -n 1)
-  SEEN="$n different pictures of the ground in 2 s"
+  SEEN="$n different pictures of the ground in $((${PACE[grab.now]} - ${PACE[grab.start]})) s," \
+    "in which the game drew $((${PACE[grab.frames]} - ${PACE[grab.first]})) frames"
   [ "$n" -ge 5 ]
 }
 # The game-over screen: QUIT TO MENU at the bottom-left, the score and time

@@ -320,6 +320,50 @@ TEST_P(PointerInWindow, APointerThatStaysPutIsFoundAfterTheWindowMovesUnderIt)
     }
 }
 
+// The game library holds the place where the pointer entered the window and
+// drops every move made before its mouse is installed, as a player's move
+// while the game starts (its fonts being measured) is. Once the game has
+// installed it, the buttons and the drawn cursor meet the pointer where it
+// is.
+TEST_P(PointerInWindow, APointerMovedBeforeTheMouseIsInstalledIsFoundWhereItIs)
+{
+    const WindowSize s = GetParam();
+    int mid_x, mid_y;
+    Button* b = menu_button_resting(&mid_x, &mid_y);
+    ASSERT_NE(b, nullptr);
+    const int below = mid_y + s.h / 3;
+    ASSERT_TRUE(pointer_at(mid_x, below)) << "the pointer does not reach the window";
+    ASSERT_TRUE(test_pointer_warp(mid_x, mid_y));
+
+    // The pointer leaves the button while the game has no mouse: another
+    // client warps it, and the library's X thread takes the motion and drops
+    // it (a round trip on the library's connection reads it, and the thread
+    // takes what was read within a tenth of a second).
+    al_uninstall_mouse();
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XWarpPointer(other, None, al_get_x_window_id(app->display), 0, 0, 0, 0, mid_x, below);
+    XSync(other, False);
+    XCloseDisplay(other);
+    int desktop_x, desktop_y;
+    al_get_mouse_cursor_position(&desktop_x, &desktop_y);
+    al_rest(0.5);
+
+    const bool installed = mouse_install();
+    // The mouse is in the game's queue again, as app_init puts it.
+    al_register_event_source(app->input_queue, al_get_mouse_event_source());
+    ASSERT_TRUE(installed);
+    update();
+    EXPECT_FALSE(b->flags & BUTTON_HOVERED) << "the button the pointer left while the game had no mouse";
+    draw();
+    clear_buttons(); // the cursor alone on the next frames
+    expect_cursor_tip_at(mid_x, below);
+
+    // The next move is the library's again.
+    ASSERT_TRUE(test_pointer_warp(mid_x - 1, below));
+    expect_cursor_tip_at(mid_x - 1, below);
+}
+
 // After a display change the X server is asked for the pointer at most once
 // an update, however many reads of the pointer the update and its frame make
 // (the menu's five buttons and the cursor), and no more once its answer has

@@ -18,8 +18,11 @@ button_looks_as() {
 }
 
 # Whether screenshot $1 (taken now) shows the button at ($2, $3) hovered,
-# pressed, or no longer pressed ($4: hovered, pressed or released).
+# pressed, or no longer pressed ($4: hovered, pressed or released). A game
+# that has ended (a click on Exit) shows no button pressed: a starved game
+# can see the release and end before any screenshot shows it.
 button_looks() {
+  [ "$4" = released ] && [ -s "$WORK/exit_code" ] && return 0
   shot_picture "$1" || return 1
   case $4 in
     hovered) button_looks_as "$1" "$2" "$3" "$BUTTON_LIGHT" "$BUTTON_DARK" ;;
@@ -35,7 +38,8 @@ button_looks() {
 # the button held and a later one sees it released with the pointer still
 # on the button. So each step waits until the picture shows that an update
 # saw it: the button hovered (opaque), then pressed (its image flipped),
-# then released (flipped back, or gone with whatever the click does).
+# then released (flipped back, or gone with whatever the click does, the
+# game itself with Exit).
 click_at() {
   local size
   size=$(geometry)

@@ -24,10 +24,16 @@ loading_seen() {
 }
 
 # Starts frame_grab in the background on window $1 (an id, or name=TITLE to
-# wait for that window) for the region X Y W H, for at most $6 seconds and
-# $8 pictures (default 3000); frames go to $SHOTS/$7/NNNNN.ppm. grab_stop
-# ends it.
-grab_start() { grab_launch GRAB_PID "$@"; }
+# wait for that window) for the region X Y W H, for at most $6 seconds at
+# the game's pace (pace_start: a starved game is read until it has drawn the
+# frames of $6 seconds) and $8 pictures (default 3000); frames go to
+# $SHOTS/$7/NNNNN.ppm. grab_wait waits for its end, grab_stop ends it.
+grab_start() {
+  local args=("$@")
+  args[5]=0
+  grab_launch GRAB_PID "${args[@]}"
+  pace_start grab "$6"
+}
 
 # grab_start for a read that goes on beside the others (a whole game, say):
 # the variable named $1 holds its process, grab_end $1 ends it.
@@ -40,11 +46,14 @@ grab_launch() {
   GRAB_PIDS+=($!)
 }
 
-# Waits until frame_grab has read for its time.
+# Waits until frame_grab has read for its time, or all its pictures.
 grab_wait() {
   [ -n "$GRAB_PID" ] || return 0
-  wait "$GRAB_PID" 2>/dev/null
-  GRAB_PID=""
+  until ! grab_running || pace_over grab; do
+    sleep 0.05
+    pace_look grab
+  done
+  grab_stop
 }
 
 grab_stop() { grab_end GRAB_PID; }
