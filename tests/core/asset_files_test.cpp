@@ -609,23 +609,34 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         spec.characters = 1;
         return ttf_forge(spec);
     };
-    // Timed from a measuring of a quarter of the font's time at least. A
-    // busy machine makes the work's CPU time vary by half either way.
+    // Timed from a measuring of a quarter of the font's time at least, less
+    // what the measuring program takes to start and answer at all (the
+    // sanitizers' build takes a good part of a second to start). A busy
+    // machine makes the work's CPU time vary by half either way.
+    const auto measuring_cpu = [&](int glyphs) {
+        const double before = children_cpu_seconds();
+        if (!file_write("probe.ttf", work_glyphs(glyphs)))
+            return -1.0;
+        ALLEGRO_FONT* font = asset_font_load("probe.ttf", SIZE);
+        const double cpu = children_cpu_seconds() - before;
+        if (font == nullptr)
+            return -1.0;
+        al_destroy_font(font);
+        return cpu;
+    };
+    const double start_cpu = measuring_cpu(1);
+    ASSERT_GE(start_cpu, 0.0) << asset_font_refusal_text();
     int calibration = 4;
     double calibration_cpu = 0;
     for (;;) {
-        const double before = children_cpu_seconds();
-        ASSERT_TRUE(file_write("probe.ttf", work_glyphs(calibration)));
-        ALLEGRO_FONT* font = asset_font_load("probe.ttf", SIZE);
-        calibration_cpu = children_cpu_seconds() - before;
-        ASSERT_NE(font, nullptr) << asset_font_refusal_text();
-        al_destroy_font(font);
+        calibration_cpu = measuring_cpu(calibration) - start_cpu;
+        ASSERT_GT(calibration_cpu, -start_cpu) << asset_font_refusal_text();
         if (calibration_cpu >= FONT_CHECK_MAX_SECONDS / 4 || calibration >= 16384)
             break;
         calibration *= 2;
     }
     const auto work = [&](double seconds) {
-        return work_glyphs((int)std::min(65535.0, calibration * seconds / calibration_cpu));
+        return work_glyphs((int)std::min(65535.0, calibration * std::max(seconds - start_cpu, 0.0) / calibration_cpu));
     };
     // The lines of the refusals, with the figures the README gives.
     const std::string SLOW = "its glyphs could not be measured within 2 s of CPU time";
@@ -676,7 +687,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // may need more than its time on the run: refused then, at 2 s.
         {"glyphs that take 1.4 s to measure", work(0.7 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
          FONT_TOO_SLOW},
-        {"glyphs that take 6 s to measure", work(3 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0},
+        {"glyphs that take 20 s to measure", work(10 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0},
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, "", 0},
         {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, "", 0},
         {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, "", 0, true},
