@@ -44,8 +44,10 @@ void asset_fonts_measure_start(const char* const* names, int count, int size);
 // tricky), one lookup of its kerning could compare more than
 // FONT_KERNING_MAX_PAIRS pairs, or the measuring program ends without an
 // answer, gives none within the game's wait (stopped, or starved of the
-// processor) or cannot be started. Takes the verdict of asset_fonts_measure_start when that measured
-// name at size, and measures the font alone otherwise. The font keeps its bytes until it is destroyed.
+// processor), cannot be started or cannot start FreeType. Takes the verdict
+// of asset_fonts_measure_start when that measured name at size, and
+// measures the font alone otherwise. The font keeps its bytes until it is
+// destroyed.
 ALLEGRO_FONT* asset_font_load(const char* name, int size);
 
 // Why the last font that asset_font_load refused was refused (FONT_FITS

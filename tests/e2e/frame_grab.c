@@ -11,8 +11,9 @@
  * Writes <out dir>/00001.ppm, 00002.ppm, ... (each whole before it gets its
  * name) until <seconds> have passed (never, with 0: the test then ends it
  * at the game's pace), [pictures] (at most 3000, the default) are written,
- * the window is gone, or SIGTERM; prints how many it read and wrote. A count of pictures is a count of the game's updates, whatever the
- * load on the machine. */
+ * the window is gone, or SIGTERM; prints how many it read and wrote. A
+ * count of pictures is a count of the game's updates, whatever the load on
+ * the machine. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <math.h>
