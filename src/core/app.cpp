@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/asset_files.h"
+#include "core/assets/asset_files.h"
 #include "core/bitmap_registry.h"
 #include "core/display_loss.h"
 #include "core/entity.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <new>
 
-#include "core/asset_files.h"
+#include "core/assets/asset_files.h"
 #include "core/list.h"
 
 BitmapEntry* bitmap_registry = nullptr;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/app.h"
-#include "core/asset_files.h"
+#include "core/assets/asset_files.h"
 #include "core/list.h"
 #include "core/main_loop.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/file_replace.h"
+#include "scores/file_replace.h"
 
 char* high_scores_text = nullptr;
 char* scores_text = nullptr;
@@ -60,7 +60,7 @@ static void score_file_failure_say(const char* name, int error)
     std::fprintf(stderr, "kestovar: could not write %s: %s\n", name, file_replace_error_text(error));
 }
 
-// Replaces a score file whole or not at all (core/file_replace.h), and says
+// Replaces a score file whole or not at all (scores/file_replace.h), and says
 // so when it could not. A file replaced in a folder that could not be synced
 // counts as written, and that is said too: it may not outlast a crash.
 static void score_file_replace(const char* name, const char* bytes, size_t size)

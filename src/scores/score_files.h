@@ -26,7 +26,7 @@ constexpr int SCORE_TABLE_SIZE = 10;
 // a link loop, no descriptor left) reads as an empty text, and neither file
 // is written because of it.
 //
-// Each file is replaced whole or not at all (core/file_replace.h): a write
+// Each file is replaced whole or not at all (scores/file_replace.h): a write
 // that fails (a full disk) or is killed leaves the name as it was, or free,
 // so a later load writes the placeholders once it can. Through a link to a
 // regular file, the file it leads to is replaced and the link stays. The

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/asset_files.h"
+#include "core/assets/asset_files.h"
 #include "core/list.h"
 #include "core/main_loop.h"
 #include "core/render_queue.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/app.h"
-#include "core/asset_files.h"
+#include "core/assets/asset_files.h"
 #include "support/search_path_folder.h"
 #include "support/test_files.h"
 #include "support/test_only_hooks.h"

@@ -33,7 +33,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/font_check.h"
+#include "core/assets/font_check.h"
 #include "support/search_path_folder.h"
 #include "support/test_files.h"
 #include "support/test_support.h"

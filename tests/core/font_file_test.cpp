@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_file.h"
+#include "core/assets/font_file.h"
 
 namespace {
 

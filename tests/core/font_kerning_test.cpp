@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_glyphs.h"
+#include "core/assets/font_glyphs.h"
 #include "support/ttf_forge.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "core/font_file.h"
-#include "core/font_glyphs.h"
+#include "core/assets/font_file.h"
+#include "core/assets/font_glyphs.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
 #include "support/ttf_forge.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/asset_files.h"
+#include "core/assets/asset_files.h"
 
 #include "ui/button_input.h"
 

@@ -1,4 +1,4 @@
-#include "core/asset_files.h"
+#include "core/assets/asset_files.h"
 
 #include <physfs.h>
 

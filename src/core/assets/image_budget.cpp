@@ -1,4 +1,4 @@
-#include "core/image_budget.h"
+#include "core/assets/image_budget.h"
 
 #include <physfs.h>
 
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/asset_files.h"
-#include "core/big_endian.h"
+#include "core/assets/asset_files.h"
+#include "core/assets/big_endian.h"
 #include "core/list.h"
 
 // One image that asset_bitmap_load handed out, with the decoded bytes it

@@ -13,7 +13,7 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 
-#include "core/font_glyphs.h"
+#include "core/assets/font_glyphs.h"
 
 // However busy the machine, the game waits FONT_CHECK_MAX_WAIT_SECONDS a
 // font at the most for the measuring program's answers.

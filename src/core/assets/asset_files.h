@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/font_check.h"
-#include "core/image_budget.h"
-#include "core/window_icon.h"
+#include "core/assets/font_check.h"
+#include "core/assets/image_budget.h"
+#include "core/assets/window_icon.h"
 
 // No picture or font of the game comes near this.
 constexpr int64_t ASSET_MAX_BYTES = 64 * 1024 * 1024;

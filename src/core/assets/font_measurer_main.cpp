@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/font_glyphs.h"
+#include "core/assets/font_glyphs.h"
 
 static bool answer_write(const FontMeasure& measure)
 {

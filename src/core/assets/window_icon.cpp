@@ -1,10 +1,10 @@
-#include "core/window_icon.h"
+#include "core/assets/window_icon.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "core/image_budget.h"
+#include "core/assets/image_budget.h"
 
 // Why ICON_MAX_SIZE is 128: X hands the window icon to the window manager
 // as one property of 32-bit values, width and height and then one value per

@@ -1,4 +1,4 @@
-#include "core/font_file.h"
+#include "core/assets/font_file.h"
 
 #include <physfs.h>
 
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/asset_files.h"
-#include "core/big_endian.h"
+#include "core/assets/asset_files.h"
+#include "core/assets/big_endian.h"
 
 FontBytes* font_bytes_read(const char* name)
 {

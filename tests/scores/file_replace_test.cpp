@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/file_replace.h"
+#include "scores/file_replace.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
 #include "support/working_folder.h"

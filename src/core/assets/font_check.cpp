@@ -1,4 +1,4 @@
-#include "core/font_check.h"
+#include "core/assets/font_check.h"
 
 #include <allegro5/allegro_ttf.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/asset_files.h"
-#include "core/font_file.h"
+#include "core/assets/asset_files.h"
+#include "core/assets/font_file.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "core/file_replace.h"
+#include "scores/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

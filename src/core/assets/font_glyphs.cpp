@@ -1,4 +1,4 @@
-#include "core/font_glyphs.h"
+#include "core/assets/font_glyphs.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -11,7 +11,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "core/big_endian.h"
+#include "core/assets/big_endian.h"
 
 int font_page_side(int64_t w, int64_t h)
 {
