@@ -2,7 +2,6 @@
 
 #include <allegro5/allegro_ttf.h>
 #include <fcntl.h>
-#include <physfs.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -365,7 +364,7 @@ static void refusal_say(const char* name, const FontMeasure& m)
 {
     refusal = m;
     // A font no folder holds is named where the game keeps its fonts.
-    const char* folder = PHYSFS_getRealDir(name);
+    const char* folder = asset_file_folder(name);
     int n = std::snprintf(refusal_text, sizeof refusal_text, "%s/%s: ", folder != nullptr ? folder : ASSET_FONT_FOLDER,
                           name);
     if (n < 0 || n >= (int)sizeof refusal_text)
