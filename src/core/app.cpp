@@ -5,6 +5,7 @@
 #include <allegro5/allegro_physfs.h>
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <physfs.h>
 #include <signal.h>
@@ -80,6 +81,43 @@ void app_libraries_start(const char* program_path)
     PHYSFS_init(program_path);
 }
 
+// The line that a file of the game could not be loaded, naming it (with its
+// folder) and why.
+static void load_failure_say(const char* file)
+{
+    std::fprintf(stderr, "kestovar: could not load %s\n", file);
+}
+
+// The line that names the picture that last failed to load, and why; false
+// when none has.
+static bool picture_failure_say()
+{
+    const char* file = asset_failed_name();
+    if (file[0] == '\0')
+        return false;
+    load_failure_say(file);
+    return true;
+}
+
+// The line that says why the window could not be made, beside the box's:
+// no display named, the one named could not be opened, or it was opened and
+// still held no window of the game's.
+static void display_failure_say()
+{
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || name[0] == '\0') {
+        std::fputs("kestovar: DISPLAY is not set: there is no display to open the window on\n", stderr);
+        return;
+    }
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) {
+        std::fprintf(stderr, "kestovar: the display %.200s (DISPLAY) could not be opened\n", name);
+        return;
+    }
+    XCloseDisplay(display);
+    std::fprintf(stderr, "kestovar: the display %.200s (DISPLAY) was opened, but no window could be made on it\n", name);
+}
+
 // The text font and the button font, and the size both are drawn at.
 static const char* const GAME_FONTS[2] = {"times.ttf", "impact.ttf"};
 static const int GAME_FONT_SIZE = 25;
@@ -91,7 +129,7 @@ static ALLEGRO_FONT* app_font_load(const char* name)
 {
     ALLEGRO_FONT* font = asset_font_load(name, GAME_FONT_SIZE);
     if (font == nullptr && asset_font_refusal().verdict != FONT_NOT_MEASURED)
-        std::fprintf(stderr, "kestovar: could not load %s\n", asset_font_refusal_text());
+        load_failure_say(asset_font_refusal_text());
     return font;
 }
 
@@ -107,8 +145,10 @@ bool app_init()
     PHYSFS_mount("buttons", nullptr, 1);
     asset_fonts_measure_start(GAME_FONTS, 2, GAME_FONT_SIZE);
     a->display = al_create_display(LOGICAL_WIDTH, LOGICAL_HEIGHT);
-    if (a->display == nullptr)
+    if (a->display == nullptr) {
+        display_failure_say();
         return app_fail("Display Error:", "Failed to create window!");
+    }
 
     // Every image is kept with straight alpha so that a tint's alpha makes
     // it translucent; the blender weights the source by its alpha.
@@ -119,15 +159,20 @@ bool app_init()
 
     al_hide_mouse_cursor(a->display);
 
+    // A picture that does not load is named, and why, before its box.
     a->cursor = asset_bitmap_load("cursor_darkgrey.png");
-    if (a->cursor == nullptr)
+    if (a->cursor == nullptr) {
+        picture_failure_say();
         return app_fail("Cursor Error:", "Failed to locate cursor!");
+    }
 
     al_set_window_title(a->display, "Kestovar!");
 
     a->icon = asset_icon_load("kestovardisplayicon.png");
-    if (a->icon == nullptr)
+    if (a->icon == nullptr) {
+        picture_failure_say();
         return app_fail("Icon Error:", "Failed to locate icon!");
+    }
     al_set_display_icon(a->display, a->icon);
 
     a->text_font = app_font_load(GAME_FONTS[0]);
@@ -211,10 +256,7 @@ bool app_setup()
             continue;
         // Set-up ends at the first image that does not load, so an image
         // named as failed is this step's.
-        const char* file = asset_failed_name();
-        if (file[0] != '\0')
-            std::fprintf(stderr, "kestovar: could not load %s\n", file);
-        else
+        if (!picture_failure_say())
             std::fprintf(stderr, "kestovar: could not set up %s\n", step.what);
         return false;
     }

@@ -202,13 +202,16 @@ const std::vector<BadFile>& bad_files()
          "not a regular file"},
         {"directory", [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0755) == 0; },
          "not a regular file"},
-        // The search path does not follow symbolic links: none is there.
+        // The search path does not follow symbolic links: the line says so.
         {"link to /dev/zero",
          [](const std::string& path, const std::string&) { return symlink("/dev/zero", path.c_str()) == 0; },
-         "no such file"},
+         "a symbolic link, which the game does not follow"},
         {"link to a good file",
          [](const std::string& path, const std::string& good) { return symlink(good.c_str(), path.c_str()) == 0; },
-         "no such file"},
+         "a symbolic link, which the game does not follow"},
+        {"link to nothing",
+         [](const std::string& path, const std::string&) { return symlink("nowhere", path.c_str()) == 0; },
+         "a symbolic link, which the game does not follow"},
         {"one byte beyond 64 MiB",
          [](const std::string& path, const std::string& good) {
              // The good file's bytes first, then a hole up to the size.

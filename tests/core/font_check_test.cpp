@@ -2,8 +2,9 @@
 // around it: the program stopped or killed while it works, no process to be
 // had for a moment, the game's own standard streams closed. Each ends in an
 // answer within the game's wait, and the game keeps nothing of the program's
-// and closes nothing of its own. And the bound the program holds itself to,
-// as seen from outside.
+// and closes nothing of its own; a program whose answer is not this build's
+// to this request is not believed. And the bound the program holds itself
+// to, as seen from outside.
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro_font.h>
@@ -32,7 +33,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "core/assets/font_answer.h"
 #include "core/assets/font_check.h"
 #include "support/search_path_folder.h"
 #include "support/test_files.h"
@@ -42,8 +45,16 @@
 // Every posix_spawn of this test program passes here. The next
 // spawns_to_refuse starts of the measuring program are answered EAGAIN, as
 // the system answers for want of a process (a process limit), and counted.
+// A start of the measuring program that is let through is given the
+// entries of spawn_environment_added beside the environment the game made
+// for it, and runs stand_in in its place when that is set: a shell script,
+// with the measuring program's path as $0 and the game's pid as $1. The
+// path the game started is kept in measurer_started.
 static std::atomic<int> spawns_to_refuse{0};
 static std::atomic<int> spawns_refused{0};
+static std::vector<std::string> spawn_environment_added;
+static std::string stand_in;
+static std::string measurer_started;
 
 extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* files,
                            const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
@@ -51,12 +62,27 @@ extern "C" int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_
     using Spawn = int (*)(pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
                           char* const[], char* const[]);
     static const Spawn libc = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
-    if (std::strstr(path, FONT_MEASURER_NAME) != nullptr && spawns_to_refuse > 0) {
+    if (libc == nullptr)
+        return ENOSYS;
+    if (std::strstr(path, FONT_MEASURER_NAME) == nullptr)
+        return libc(pid, path, files, attributes, argv, envp);
+    if (spawns_to_refuse > 0) {
         --spawns_to_refuse;
         ++spawns_refused;
         return EAGAIN;
     }
-    return libc != nullptr ? libc(pid, path, files, attributes, argv, envp) : ENOSYS;
+    measurer_started = path;
+    std::vector<char*> environment;
+    for (char* const* entry = envp; *entry != nullptr; ++entry)
+        environment.push_back(*entry);
+    for (std::string& entry : spawn_environment_added)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    if (stand_in.empty())
+        return libc(pid, path, files, attributes, argv, environment.data());
+    char shell[] = "/bin/sh", dash_c[] = "-c";
+    char* const shell_argv[] = {shell, dash_c, stand_in.data(), argv[0], argv[1], nullptr};
+    return libc(pid, shell, files, attributes, shell_argv, environment.data());
 }
 
 namespace {
@@ -150,6 +176,21 @@ uint64_t signals_ignored_by(pid_t process)
     return ignored;
 }
 
+// The bytes of a value, as they go between the game and the program.
+template <class T> std::string bytes_of(const T& value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The mark of the test's own requests to the measuring program.
+const FontMark TEST_MARK = {FONT_MEASURING_FORM, 0x6b6573746f766172ull};
+
+// A request for the measuring program: the mark, then the font at SIZE.
+std::string request_of(const FontMark& mark, const std::string& font)
+{
+    return bytes_of(mark) + bytes_of((int32_t)SIZE) + bytes_of((int64_t)font.size()) + font;
+}
+
 // How a measuring program started by the test ended: what it answered, its
 // exit status, and the CPU time it used.
 struct MeasurerEnd {
@@ -157,13 +198,15 @@ struct MeasurerEnd {
     int status = -1;
     double cpu = 0;
 
-    // The verdict of its first answer; FONT_MEASURING_ENDED when it gave none.
+    // The verdict of its first answer; FONT_MEASURING_ENDED when it gave
+    // none, FONT_ANSWER_UNREADABLE when that is not marked as the test's.
     FontVerdict first_verdict() const
     {
-        FontMeasure measure = {FONT_MEASURING_ENDED, 0, 0, 0, 0};
-        if (answer.size() >= sizeof measure)
-            std::memcpy(&measure, answer.data(), sizeof measure);
-        return measure.verdict;
+        FontAnswer first = {TEST_MARK, {FONT_MEASURING_ENDED, 0, 0, 0, 0}};
+        if (answer.size() >= sizeof first)
+            std::memcpy(&first, answer.data(), sizeof first);
+        const bool marked = first.mark.form == TEST_MARK.form && first.mark.request == TEST_MARK.request;
+        return marked ? first.measure.verdict : FONT_ANSWER_UNREADABLE;
     }
 };
 
@@ -179,11 +222,7 @@ MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit
     int answer[2];
     if (request < 0 || pipe2(answer, O_CLOEXEC) != 0)
         return end;
-    const int32_t size = SIZE;
-    const int64_t length = (int64_t)font.size();
-    const std::string bytes =
-        std::string(reinterpret_cast<const char*>(&size), sizeof size) +
-        std::string(reinterpret_cast<const char*>(&length), sizeof length) + font;
+    const std::string bytes = request_of(TEST_MARK, font);
     if (write(request, bytes.data(), bytes.size()) != (ssize_t)bytes.size() || lseek(request, 0, SEEK_SET) != 0)
         return end;
     // All made before the fork: the copy of this threaded process makes
@@ -285,6 +324,99 @@ TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNot
     }
 }
 
+// The bytes as a shell's printf writes them.
+std::string printf_of(const std::string& bytes)
+{
+    std::string format = "printf '";
+    char octal[8];
+    for (const unsigned char byte : bytes) {
+        std::snprintf(octal, sizeof octal, "\\%03o", byte);
+        format += octal;
+    }
+    return format + "'";
+}
+
+// A measure with no stray bytes between its fields.
+FontMeasure measure_of(FontVerdict verdict, int32_t glyph_side, int64_t pages, int64_t kerning)
+{
+    FontMeasure m;
+    std::memset(&m, 0, sizeof m);
+    m.verdict = verdict;
+    m.glyph_w = m.glyph_h = glyph_side;
+    m.pages = pages;
+    m.kerning = kerning;
+    return m;
+}
+
+// Answers that are not the measuring program's of this build to this
+// request, from a program that stands in its place: zeros, text, a
+// well-formed answer to another request, another form, an answer cut short,
+// a verdict the program never gives, a "fits" whose figures break the
+// bounds it is judged by. Each is refused as an answer the game cannot
+// read, naming the program the game started; the program itself behind the
+// same shell, and a stand-in that repeats the request's mark and answers
+// "fits" at the bounds, load the font.
+TEST_F(FontCheckTest, AnAnswerThatIsNotThisBuildsToThisRequestIsRefused)
+{
+    const char* name = "times.ttf";
+    const std::string times = test_file_read((DATA + "/fonts/times.ttf").c_str());
+    ASSERT_TRUE(font_write(name, times));
+    // The program's own answer to a request of another mark.
+    const FontMark other_request = {FONT_MEASURING_FORM, TEST_MARK.request};
+    ASSERT_TRUE(font_write("other.request", request_of(other_request, times)));
+    // The request's mark, then a measure of the stand-in's making.
+    const auto marked = [](const FontMeasure& m) { return "head -c " + std::to_string(sizeof(FontMark)) + "; " + printf_of(bytes_of(m)); };
+    const FontMeasure fits = measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, FONT_PAGES_MAX_PIXELS, FONT_KERNING_MAX_PAIRS);
+    struct Case {
+        const char* what;
+        std::string stand_in;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the program itself", "exec \"$0\" \"$1\"", true},
+        {"the request's mark and a fit at every bound", marked(fits), true},
+        {"4096 zero bytes", "head -c 4096 /dev/zero", false},
+        {"text", "echo 'kestovar-measure-fonts: every font fits, at every size it was asked for'", false},
+        {"a well-formed answer to another request", "exec \"$0\" \"$1\" <'" + at("other.request") + "'", false},
+        {"another form, with the request's random half",
+         printf_of(bytes_of(FONT_MEASURING_FORM + 1)) + "; tail -c +" + std::to_string(sizeof(uint64_t) + 1) +
+             " | head -c " + std::to_string(sizeof(uint64_t)) + "; " + printf_of(bytes_of(fits)),
+         false},
+        {"the program's answer cut after its mark", "\"$0\" $$ | head -c " + std::to_string(sizeof(FontMark) + 4),
+         false},
+        {"a verdict no program gives", marked(measure_of((FontVerdict)200, 0, 0, 0)), false},
+        {"a verdict of the game's own", marked(measure_of(FONT_NO_MEASURING, 0, 0, 0)), false},
+        {"fits, with a glyph a pixel over its bound",
+         marked(measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE + 1, fits.pages, fits.kerning)), false},
+        {"fits, with a pixel of pages over their bound",
+         marked(measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, FONT_PAGES_MAX_PIXELS + 1, fits.kerning)), false},
+        {"fits, with kerning over its bound",
+         marked(measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, fits.pages, FONT_KERNING_MAX_PAIRS + 1)), false},
+        {"fits, with a glyph of a negative width", marked(measure_of(FONT_FITS, -1, fits.pages, fits.kerning)),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stand_in = c.stand_in;
+        measurer_started.clear();
+        ALLEGRO_FONT* font = nullptr;
+        test_returns_within((int)FONT_CHECK_MAX_WAIT_SECONDS + 10, c.what,
+                            [&] { font = asset_font_load(name, SIZE); });
+        stand_in.clear();
+        if (c.loads) {
+            EXPECT_NE(font, nullptr) << asset_font_refusal_text();
+        } else {
+            EXPECT_EQ(font, nullptr);
+            EXPECT_EQ((int)asset_font_refusal().verdict, (int)FONT_ANSWER_UNREADABLE) << asset_font_refusal_text();
+            EXPECT_EQ(asset_font_refusal_text(), at(name) + ": the measuring program " + measurer_started +
+                                                     " gave an answer the game cannot read");
+        }
+        EXPECT_FALSE(measurer_started.empty());
+        if (font != nullptr)
+            al_destroy_font(font);
+    }
+}
+
 // No process to be had when the game starts its measuring (a process limit
 // reached): the game tries again for FONT_CHECK_START_RETRY_SECONDS. A limit
 // lifted within that time lets the measuring start and the font load; one
@@ -332,21 +464,26 @@ TEST_F(FontCheckTest, AProcessLimitLiftedWhileTheGameTriesAgainLetsTheMeasuringS
 // for more than the program's memory bound, or a preloaded library, does
 // not, nor does a signal the game ignores. Looked at while it works on a
 // busy font, after the game's own fonts, which load. The malloc settings
-// given to the program itself leave FreeType unable to start: it says so,
-// before any font.
+// given to the program itself (under its memory bound), or a library that
+// keeps FreeType's auto-hinter from being added, leave FreeType unable to
+// start: the program says so before any font, and the game says it of the
+// first font, naming the program.
 TEST_F(FontCheckTest, TheMeasuringProgramHasAnEnvironmentOfTheGamesMaking)
 {
+    // What FreeType does with the setting in the program's own environment.
+    enum FreeTypeWith { STARTS, STARVED_UNDER_THE_BOUND, WITHOUT_THE_AUTO_HINTER };
     struct Case {
         const char* variable;
         const char* value;
         bool reaches;
-        bool starves_freetype;
+        FreeTypeWith freetype;
     };
     const Case cases[] = {
-        {"MALLOC_TOP_PAD_", "1073741824", false, true},
-        {"GLIBC_TUNABLES", "glibc.malloc.top_pad=1073741824", false, true},
-        {"LD_PRELOAD", PRELOAD_PROBE, false, false},
-        {"FREETYPE_PROPERTIES", "autofitter:no-stem-darkening=1", true, false},
+        {"MALLOC_TOP_PAD_", "1073741824", false, STARVED_UNDER_THE_BOUND},
+        {"GLIBC_TUNABLES", "glibc.malloc.top_pad=1073741824", false, STARVED_UNDER_THE_BOUND},
+        {"LD_PRELOAD", PRELOAD_PROBE, false, STARTS},
+        {"LD_PRELOAD", NO_AUTO_HINTER, false, WITHOUT_THE_AUTO_HINTER},
+        {"FREETYPE_PROPERTIES", "autofitter:no-stem-darkening=1", true, STARTS},
     };
     const char* names[] = {"times.ttf", "impact.ttf", "busy.ttf"};
     const std::string times = test_file_read((DATA + "/fonts/times.ttf").c_str());
@@ -381,13 +518,29 @@ TEST_F(FontCheckTest, TheMeasuringProgramHasAnEnvironmentOfTheGamesMaking)
             if (font != nullptr)
                 al_destroy_font(font);
         }
-        if (!c.starves_freetype || !FONT_CHECK_MEMORY_BOUNDED)
+        if (c.freetype == STARTS || (c.freetype == STARVED_UNDER_THE_BOUND && !FONT_CHECK_MEMORY_BOUNDED))
             continue;
-        std::string setting = std::string(c.variable) + "=" + c.value;
-        char* const environment[] = {setting.data(), nullptr};
-        const MeasurerEnd end = measurer_run(times, getpid(), RLIM_INFINITY, environment);
-        EXPECT_EQ(end.answer.size(), sizeof(FontMeasure));
+        // The sanitizers' runtime lets a library be preloaded before it;
+        // nothing else reads this.
+        std::vector<std::string> setting = {std::string(c.variable) + "=" + c.value,
+                                            "ASAN_OPTIONS=verify_asan_link_order=0"};
+        std::vector<char*> environment;
+        for (std::string& entry : setting)
+            environment.push_back(entry.data());
+        environment.push_back(nullptr);
+        const MeasurerEnd end = measurer_run(times, getpid(), RLIM_INFINITY, environment.data());
+        EXPECT_EQ(end.answer.size(), sizeof(FontAnswer));
         EXPECT_EQ((int)end.first_verdict(), (int)FONT_NO_FREETYPE);
+        // The same put in the program's environment as the game starts it.
+        spawn_environment_added = setting;
+        ALLEGRO_FONT* font = asset_font_load(names[0], SIZE);
+        spawn_environment_added.clear();
+        EXPECT_EQ(font, nullptr);
+        EXPECT_EQ((int)asset_font_refusal().verdict, (int)FONT_NO_FREETYPE);
+        EXPECT_EQ(asset_font_refusal_text(),
+                  at(names[0]) + ": the measuring program " + measurer_started + " could not start FreeType");
+        if (font != nullptr)
+            al_destroy_font(font);
     }
     signal(SIGPIPE, pipe_before);
 }
@@ -518,7 +671,7 @@ TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
         const MeasurerEnd end = measurer_run(ttf_forge(c.font), c.parent_is_this ? getpid() : getppid(), c.data_limit);
         ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
         EXPECT_EQ(WEXITSTATUS(end.status) == 0, c.answers);
-        ASSERT_EQ(end.answer.size(), c.answers ? sizeof(FontMeasure) : 0u);
+        ASSERT_EQ(end.answer.size(), c.answers ? sizeof(FontAnswer) : 0u);
         if (c.answers)
             EXPECT_EQ((int)end.first_verdict(), (int)FONT_OUT_OF_MEMORY);
         EXPECT_LT(end.cpu, FONT_CHECK_MAX_SECONDS / 8);

@@ -89,7 +89,8 @@ echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 
 # A file that cannot be loaded ends the game: with its error box for the
 # cursor, the icon and the fonts, without one for the play world's pictures
-# and the button image, and with a line on stderr that says why either way.
+# and the button image, and with a line on stderr that names the file and
+# says why either way, before the box's line.
 # It ends promptly (the picture of 16000x16000 alone took 20 s to decode),
 # and a picture that would decode to gigabytes is refused from its header:
 # the game's memory stays far below that (it runs in about 100 MiB). A font
@@ -117,6 +118,7 @@ while IFS='|' read -r what file make heading why; do
   data_copy "$file"
   case "$make" in
     fifo) mkfifo "$WORK/data/$file" ;;
+    link) ln -s "$KESTOVAR_DATA/$file" "$WORK/data/$file" ;;
     folder) mkdir "$WORK/data/$file" ;;
     sparse) truncate -s $((64 * 1024 * 1024 + 1)) "$WORK/data/$file" ;;
     unreadable) cp "$KESTOVAR_DATA/$file" "$WORK/data/$file" && chmod 000 "$WORK/data/$file" ;;
@@ -141,13 +143,15 @@ while IFS='|' read -r what file make heading why; do
   fi
   code=$(game_wait_exit "$PROMPT")
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
-  # Its line says why: the box's, or the file's where there is no box; a
-  # font's line, which names the file and why, comes before the box's.
+  # Its line names the file and says why; the box's line, where there is a
+  # box, comes after it.
   if [ "$heading" = "Font Error:" ]; then
     font_refused_lines "$file" "$why" || fail "$what: stderr is not \"$file: $why\" and the box's line"
   else
-    if [ -n "$heading" ]; then line=$(box_line "$heading"); else line="kestovar: could not load $file${why:+: $why}"; fi
-    stderr_is "$line" || fail "$what: stderr is not the one line \"$line\""
+    line="kestovar: could not load $file${why:+: $why}"
+    lines=("$line")
+    [ -z "$heading" ] || lines+=("$(box_line "$heading")")
+    stderr_is "${lines[@]}" || fail "$what: stderr is not the lines \"${lines[*]}\""
   fi
   [ "$make" != fifo ] || [ -p "$WORK/data/$file" ] || fail "the FIFO $file was replaced"
   peak=$(memory_peak)
@@ -158,9 +162,16 @@ a FIFO as a font|fonts/times.ttf|fifo|Font Error:|not a regular file
 a folder as a font|fonts/impact.ttf|folder|Font Error:|not a regular file
 a font one byte beyond 64 MiB, a sparse file|fonts/times.ttf|sparse|Font Error:|larger than 64 MiB
 a font with no read permission|fonts/impact.ttf|unreadable|Font Error:|could not be read
+a symbolic link to the font as a font|fonts/times.ttf|link|Font Error:|a symbolic link, which the game does not follow
 a FIFO as a play-world picture|images/ground_block.png|fifo||not a regular file
 a play-world picture one byte beyond 64 MiB, a sparse file|images/cloud.png|sparse||larger than 64 MiB
 a play-world picture with no read permission|images/cloud.png|unreadable||could not be read
+a symbolic link to the picture as a play-world picture|images/cloud.png|link||a symbolic link, which the game does not follow
+a FIFO as the cursor|images/cursor_darkgrey.png|fifo|Cursor Error:|not a regular file
+a folder as the cursor|images/cursor_darkgrey.png|folder|Cursor Error:|not a regular file
+a cursor one byte beyond 64 MiB, a sparse file|images/cursor_darkgrey.png|sparse|Cursor Error:|larger than 64 MiB
+a cursor with no read permission|images/cursor_darkgrey.png|unreadable|Cursor Error:|could not be read
+a symbolic link to the cursor as the cursor|images/cursor_darkgrey.png|link|Cursor Error:|a symbolic link, which the game does not follow
 a cursor wider than any bitmap|images/cursor_darkgrey.png|wide|Cursor Error:
 a play-world picture of 16000x16000|images/cloud.png|huge|
 an empty play-world picture|images/cloud.png|empty|

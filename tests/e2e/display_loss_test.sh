@@ -110,7 +110,7 @@ reach_error_box() {
   BOX=$(window_wait "Error!") || fail "no error box without the cursor image"
   # The game's own window, untitled: the title follows the cursor.
   WIN=$(window_wait kestovar) || fail "no game window beside the error box"
-  BEFORE=("$(box_line "Cursor Error:")")
+  BEFORE=("kestovar: could not load cursor_darkgrey.png: no such file" "$(box_line "Cursor Error:")")
 }
 
 # ---- the end of the X server, or of the window ---------------------------------

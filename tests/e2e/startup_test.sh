@@ -67,7 +67,7 @@ done <<'ROWS'
 |2|missing
 ROWS
 
-echo "-- a missing asset shows its error box; OK ends the game with 1 and the box's line"
+echo "-- a missing asset shows its error box; OK ends the game with 1, the file's line and the box's"
 while IFS='|' read -r file heading; do
   echo "   without $file"
   rm -rf "$WORK/data"
@@ -88,7 +88,9 @@ while IFS='|' read -r file heading; do
     font_refused_lines "$file" "no such file" ||
       fail "without $file stderr is not the font's line and the box's"
   else
-    stderr_is "$(box_line "$heading")" || fail "without $file stderr is not the box's line"
+    # A picture no folder holds is named as it was looked up.
+    stderr_is "kestovar: could not load $(basename "$file"): no such file" "$(box_line "$heading")" ||
+      fail "without $file stderr is not the picture's line and the box's"
   fi
 done <<'LIST'
 images/cursor_darkgrey.png|Cursor Error:
@@ -123,14 +125,14 @@ for file in images/spikes.png buttons/button_n.png; do
     fail "without $file stderr does not name it and say it is missing"
 done
 
-echo "-- no display (DISPLAY unset, or naming no X server): exit code 1 and the display box's line"
+echo "-- no display (DISPLAY unset, or naming no X server): exit code 1, a line that says which, and the display box's line"
 rm -rf "$WORK/data"
 data_copy
 # A display number that no X server of this machine has.
 none=":$(( $(echo "${DISPLAY#:}" | cut -d. -f1) + 5000 ))"
 [ ! -e "/tmp/.X11-unix/X${none#:}" ] || fail "display $none is in use"
 saved_display=$DISPLAY
-for display in unset "$none"; do
+while IFS='|' read -r display said; do
   echo "   DISPLAY $display"
   if [ "$display" = unset ]; then unset DISPLAY; else export DISPLAY=$display; fi
   game_start
@@ -138,7 +140,11 @@ for display in unset "$none"; do
   # The box cannot be shown: the game ends at once.
   code=$(game_wait_exit 30)
   [ "$code" = 1 ] || fail "with DISPLAY $display exit code $code"
-  stderr_is "$(box_line "Display Error:")" || fail "with DISPLAY $display stderr is not the display box's line"
-done
+  stderr_is "kestovar: $said" "$(box_line "Display Error:")" ||
+    fail "with DISPLAY $display stderr is not \"$said\" and the display box's line"
+done <<ROWS
+unset|DISPLAY is not set: there is no display to open the window on
+$none|the display $none (DISPLAY) could not be opened
+ROWS
 
 echo "PASS"

@@ -23,10 +23,11 @@ constexpr const char* ASSET_FONT_FOLDER = "fonts";
 // Why a file of the search path is not opened as an asset.
 enum AssetFileFault {
     ASSET_FILE_USABLE,
-    ASSET_FILE_MISSING,     // no folder of the search path holds it (a symbolic link, not followed, is none)
+    ASSET_FILE_MISSING,     // no folder of the search path holds it
     ASSET_FILE_NOT_REGULAR, // a FIFO, a directory, a device
     ASSET_FILE_TOO_LARGE,   // more than ASSET_MAX_BYTES
     ASSET_FILE_UNREADABLE,  // it could not be looked at or read
+    ASSET_FILE_LINK,        // a symbolic link, which the search path does not follow, and nothing else of the name
 };
 
 // What the search path tells of name, without opening it: usable, or the
@@ -37,6 +38,11 @@ AssetFileFault asset_file_fault(const char* name);
 // Whether name is a regular file of the search path (no link, no FIFO, no
 // directory, no device) of at most ASSET_MAX_BYTES.
 bool asset_file_usable(const char* name);
+
+// The folder of the search path that holds name, for the lines that name a
+// file: the one the game reads it from, or else the one that holds it as a
+// symbolic link; null when none does.
+const char* asset_file_folder(const char* name);
 
 // The fault as the game's lines give it, such as "no such file" or "larger
 // than 64 MiB", into at (snprintf's result); nothing for a usable file.

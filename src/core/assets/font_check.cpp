@@ -2,11 +2,11 @@
 
 #include <allegro5/allegro_ttf.h>
 #include <fcntl.h>
-#include <physfs.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "core/assets/asset_files.h"
+#include "core/assets/font_answer.h"
 #include "core/assets/font_file.h"
 
 extern char** environ;
@@ -33,12 +34,14 @@ struct FontRunEntry {
     bool taken;
 };
 
-// The measuring under way: the program (-1: none), the end of the pipe it
-// answers through (-1: none, or collected), and when the game stops waiting.
+// The measuring under way: its request's mark, the program (-1: none), the
+// end of the pipe it answers through (-1: none, or collected), and when the
+// game stops waiting.
 struct FontRun {
     FontRunEntry entries[FONT_RUN_MAX];
     int count;
     int size;
+    FontMark mark;
     pid_t pid = -1;
     int answers = -1;
     double give_up;
@@ -80,14 +83,28 @@ static const char* measurer_path()
     return path;
 }
 
-// The fonts for the measuring program, one after another: the pixel size
-// (4 bytes), the length (8 bytes), the bytes.
+// A mark for a request: this build's form, and a random half that a program
+// which does not read the request cannot know (the clock's, should the
+// system have no random bytes to give).
+static FontMark mark_make()
+{
+    FontMark mark = {FONT_MEASURING_FORM, 0};
+    if (getrandom(&mark.request, sizeof mark.request, GRND_NONBLOCK) != (ssize_t)sizeof mark.request) {
+        timespec t;
+        clock_gettime(CLOCK_REALTIME, &t);
+        mark.request = ((uint64_t)t.tv_sec * 1000000000u + (uint64_t)t.tv_nsec) ^ ((uint64_t)getpid() << 40);
+    }
+    return mark;
+}
+
+// The request for the measuring program (font_answer.h): its mark, then the
+// fonts one after another.
 static int request_write(const FontRun* r)
 {
     const int fd = memfd_create("kestovar-fonts", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
-    bool ok = true;
+    bool ok = write(fd, &r->mark, sizeof r->mark) == (ssize_t)sizeof r->mark;
     for (int i = 0; i < r->count && ok; ++i) {
         const FontRunEntry& e = r->entries[i];
         if (e.answered)
@@ -219,6 +236,7 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
     if (to_measure == 0)
         return;
     start_error = 0;
+    run.mark = mark_make();
     const int request = fd_above_standard(request_write(&run));
     int answer[2] = {-1, -1};
     if (request >= 0 && pipe2(answer, O_CLOEXEC) == 0) {
@@ -248,20 +266,57 @@ void asset_fonts_measure_start(const char* const* names, int count, int size)
     }
 }
 
+// Whether an answer is one the game can take: the measuring program's of
+// this build to this request (its mark), with a verdict that the program
+// gives, and for a font that fits, figures within the bounds it was judged
+// by.
+static bool answer_readable(const FontAnswer& answer, const FontMark& mark)
+{
+    if (answer.mark.form != mark.form || answer.mark.request != mark.request)
+        return false;
+    const FontMeasure& m = answer.measure;
+    switch (m.verdict) {
+    case FONT_FITS:
+        return m.glyph_w >= 0 && m.glyph_w <= FONT_GLYPH_MAX_SIDE && m.glyph_h >= 0 &&
+               m.glyph_h <= FONT_GLYPH_MAX_SIDE && m.pages >= 0 && m.pages <= FONT_PAGES_MAX_PIXELS &&
+               m.kerning >= 0 && m.kerning <= FONT_KERNING_MAX_PAIRS;
+    case FONT_UNREADABLE:
+    case FONT_GLYPH_TOO_LARGE:
+    case FONT_PAGES_TOO_MANY:
+    case FONT_TOO_SLOW:
+    case FONT_TRICKY:
+    case FONT_OUT_OF_MEMORY:
+    case FONT_NO_FREETYPE:
+    case FONT_KERNING_TOO_SLOW:
+        return true;
+    // The game's own verdicts, never the program's.
+    case FONT_NOT_READ:
+    case FONT_NOT_TRUETYPE:
+    case FONT_MEASURING_ENDED:
+    case FONT_NOT_MEASURED:
+    case FONT_NO_MEASURING:
+    case FONT_NO_ANSWER:
+    case FONT_ANSWER_UNREADABLE:
+        return false;
+    }
+    return false;
+}
+
 // Reads the answers, in the order the fonts were sent, until all have come,
 // the program has ended or the wait is over; then ends the program. A font
-// without an answer has its measuring's end as its verdict, and the fonts
-// after it were never measured.
+// whose answer cannot be read (another mark, or cut short) is refused for
+// it; a font without an answer has its measuring's end as its verdict, and
+// the fonts after it were never measured.
 static void run_collect(FontRun* r)
 {
     if (r->answers < 0)
         return;
-    FontMeasure answers[FONT_RUN_MAX];
+    FontAnswer answers[FONT_RUN_MAX];
     const size_t wanted = [&] {
         size_t n = 0;
         for (int i = 0; i < r->count; ++i)
             n += r->entries[i].answered ? 0 : 1;
-        return n * sizeof(FontMeasure);
+        return n * sizeof(FontAnswer);
     }();
     size_t got = 0;
     bool late = false;
@@ -294,8 +349,11 @@ static void run_collect(FontRun* r)
         if (e.answered)
             continue;
         e.answered = true;
-        if ((next + 1) * sizeof(FontMeasure) <= got)
-            e.measure = answers[next++];
+        const size_t from = next++ * sizeof(FontAnswer);
+        if (from + sizeof(FontAnswer) <= got && answer_readable(answers[next - 1], r->mark))
+            e.measure = answers[next - 1].measure;
+        else if (from < got)
+            e.measure = {FONT_ANSWER_UNREADABLE, 0, 0, 0, 0};
         else
             e.measure = {ended ? FONT_NOT_MEASURED : late ? FONT_NO_ANSWER : FONT_MEASURING_ENDED, 0, 0, 0, 0};
         ended = ended || e.measure.verdict != FONT_FITS;
@@ -306,7 +364,7 @@ static void refusal_say(const char* name, const FontMeasure& m)
 {
     refusal = m;
     // A font no folder holds is named where the game keeps its fonts.
-    const char* folder = PHYSFS_getRealDir(name);
+    const char* folder = asset_file_folder(name);
     int n = std::snprintf(refusal_text, sizeof refusal_text, "%s/%s: ", folder != nullptr ? folder : ASSET_FONT_FOLDER,
                           name);
     if (n < 0 || n >= (int)sizeof refusal_text)
@@ -367,6 +425,9 @@ static void refusal_say(const char* name, const FontMeasure& m)
         break;
     case FONT_NO_FREETYPE:
         std::snprintf(at, room, "the measuring program %.300s could not start FreeType", measurer_path());
+        break;
+    case FONT_ANSWER_UNREADABLE:
+        std::snprintf(at, room, "the measuring program %.300s gave an answer the game cannot read", measurer_path());
         break;
     }
 }

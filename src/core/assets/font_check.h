@@ -4,7 +4,8 @@
 // hostile font, however long or deep, cannot stop or end the game. The
 // program is started with posix_spawn, so that nothing runs in a copy of
 // the game's threaded process before it; it gets the fonts' bytes through
-// an inherited memory file and answers through a pipe. It bounds itself:
+// an inherited memory file and answers through a pipe, each answer marked
+// as one of this build's to this request (font_answer.h). It bounds itself:
 // FONT_CHECK_MAX_SECONDS of its own work a font, and it ends when the game
 // does (its parent's death signal, checked against the parent it was made
 // by).
@@ -44,7 +45,9 @@ void asset_fonts_measure_start(const char* const* names, int count, int size);
 // tricky), one lookup of its kerning could compare more than
 // FONT_KERNING_MAX_PAIRS pairs, or the measuring program ends without an
 // answer, gives none within the game's wait (stopped, or starved of the
-// processor), cannot be started or cannot start FreeType. Takes the verdict
+// processor), gives one the game cannot read (another build's or program's,
+// cut short, or with a verdict or figures it never gives), cannot be
+// started or cannot start FreeType. Takes the verdict
 // of asset_fonts_measure_start when that measured name at size, and
 // measures the font alone otherwise. The font keeps its bytes until it is
 // destroyed.

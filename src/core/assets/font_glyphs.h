@@ -176,6 +176,7 @@ enum FontVerdict : uint8_t {
     FONT_NO_ANSWER,        // no answer within the game's wait (the program stopped or starved)
     FONT_NO_FREETYPE,      // the measuring program could not start FreeType, before any font
     FONT_KERNING_TOO_SLOW, // a kerning lookup could compare more than FONT_KERNING_MAX_PAIRS pairs
+    FONT_ANSWER_UNREADABLE, // the measuring program's answer is not one of this build's to this request
 };
 
 struct FontMeasure {

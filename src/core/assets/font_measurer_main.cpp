@@ -1,12 +1,14 @@
 // kestovar-measure-fonts <parent pid>: the game's font measuring program.
-// Reads fonts from its standard input (a memory file: for each font its
-// pixel size in 4 bytes, its length in 8, its bytes), measures each with
-// font_glyphs_measure and writes one FontMeasure for each to its standard
-// output, in order. It bounds itself: FONT_CHECK_MAX_SECONDS of work a font
-// (then it answers FONT_TOO_SLOW for that font and ends), FONT_CHECK_MAX_MEMORY
-// of memory (a font whose measuring cannot get memory is FONT_OUT_OF_MEMORY;
-// FreeType that cannot start at all is FONT_NO_FREETYPE, for the first font
-// and the end), and it ends with the game that started it.
+// Reads fonts from its standard input (a memory file: the request's mark,
+// then for each font its pixel size in 4 bytes, its length in 8, its bytes;
+// font_answer.h), measures each with font_glyphs_measure and writes one
+// FontAnswer for each to its standard output, in order, with the request's
+// mark. A request of another form is not answered. It bounds itself:
+// FONT_CHECK_MAX_SECONDS of work a font (then it answers FONT_TOO_SLOW for
+// that font and ends), FONT_CHECK_MAX_MEMORY of memory (a font whose
+// measuring cannot get memory is FONT_OUT_OF_MEMORY; FreeType that cannot
+// start at all is FONT_NO_FREETYPE, for the first font and the end), and it
+// ends with the game that started it.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -20,12 +22,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/assets/font_glyphs.h"
+#include "core/assets/font_answer.h"
+
+// The request's mark, which every answer repeats.
+static FontMark mark = {0, 0};
 
 static bool answer_write(const FontMeasure& measure)
 {
-    const char* p = reinterpret_cast<const char*>(&measure);
-    size_t left = sizeof measure;
+    const FontAnswer answer = {mark, measure};
+    const char* p = reinterpret_cast<const char*>(&answer);
+    size_t left = sizeof answer;
     while (left > 0) {
         const ssize_t n = write(1, p, left);
         if (n <= 0)
@@ -36,11 +42,13 @@ static bool answer_write(const FontMeasure& measure)
     return true;
 }
 
-// A font that used up its time: its answer, and the end.
+// A font that used up its time: its answer, made before the time ran, and
+// the end.
+static FontAnswer time_up_answer = {};
+
 static void on_time_up(int)
 {
-    const FontMeasure slow = {FONT_TOO_SLOW, 0, 0, 0, 0};
-    (void)!write(1, &slow, sizeof slow);
+    (void)!write(1, &time_up_answer, sizeof time_up_answer);
     _exit(0);
 }
 
@@ -80,22 +88,26 @@ int main(int argc, char** argv)
         return 1;
 
     struct stat st;
-    if (fstat(0, &st) != 0 || st.st_size <= 0)
+    if (fstat(0, &st) != 0 || st.st_size < (off_t)sizeof mark)
         return 1;
     const size_t size = (size_t)st.st_size;
     void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, 0, 0);
     if (mapped == MAP_FAILED)
         return 1;
     const unsigned char* request = static_cast<const unsigned char*>(mapped);
+    std::memcpy(&mark, request, sizeof mark);
+    if (mark.form != FONT_MEASURING_FORM)
+        return 1;
+    time_up_answer = {mark, {FONT_TOO_SLOW, 0, 0, 0, 0}};
 
     // Count the fonts first, for the hard bound.
     int fonts = 0;
-    for (size_t at = 0; at + 12 <= size; ++fonts) {
+    for (size_t at = sizeof mark; at + FONT_REQUEST_FONT_HEADER <= size; ++fonts) {
         int64_t length;
-        std::memcpy(&length, request + at + 4, sizeof length);
-        if (length < 0 || (uint64_t)length > size - at - 12)
+        std::memcpy(&length, request + at + sizeof(int32_t), sizeof length);
+        if (length < 0 || (uint64_t)length > size - at - FONT_REQUEST_FONT_HEADER)
             break;
-        at += 12 + (size_t)length;
+        at += FONT_REQUEST_FONT_HEADER + (size_t)length;
     }
     limits_set(fonts * FONT_CHECK_MAX_SECONDS);
     // Under those limits, before any font: a FreeType that cannot start says
@@ -116,14 +128,14 @@ int main(int argc, char** argv)
     if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) != 0)
         return 1;
 
-    size_t at = 0;
+    size_t at = sizeof mark;
     for (int i = 0; i < fonts; ++i) {
         int32_t pixel_size;
         int64_t length;
         std::memcpy(&pixel_size, request + at, sizeof pixel_size);
-        std::memcpy(&length, request + at + 4, sizeof length);
-        const unsigned char* bytes = request + at + 12;
-        at += 12 + (size_t)length;
+        std::memcpy(&length, request + at + sizeof pixel_size, sizeof length);
+        const unsigned char* bytes = request + at + FONT_REQUEST_FONT_HEADER;
+        at += FONT_REQUEST_FONT_HEADER + (size_t)length;
 
         const double whole = std::floor(FONT_CHECK_MAX_SECONDS);
         itimerspec time_up = {{0, 0}, {(time_t)whole, (long)((FONT_CHECK_MAX_SECONDS - whole) * 1e9)}};

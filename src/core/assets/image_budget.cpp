@@ -1,6 +1,5 @@
 #include "core/assets/image_budget.h"
 
-#include <physfs.h>
 
 #include <algorithm>
 #include <climits>
@@ -139,7 +138,7 @@ ALLEGRO_BITMAP* asset_bitmap_load_within(const char* name, int max_w, int max_h)
     AssetFileFault fault;
     ALLEGRO_BITMAP* image = bitmap_load_within(name, max_w, max_h, &fault);
     if (image == nullptr) {
-        const char* folder = PHYSFS_getRealDir(name);
+        const char* folder = asset_file_folder(name);
         const int n = std::snprintf(failed_name, sizeof failed_name, "%s%s%s", folder != nullptr ? folder : "",
                                     folder != nullptr ? "/" : "", name);
         if (fault != ASSET_FILE_USABLE && n >= 0 && n + 2 < (int)sizeof failed_name) {
