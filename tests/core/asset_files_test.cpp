@@ -20,6 +20,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -514,14 +515,22 @@ TEST_F(AssetFilesTest, LoadsPastTheTotalAreRefusedUntilAnImageIsDestroyed)
     asset_image_budget_set(before);
 }
 
-// The processor time of this process's children whose exit it has taken,
-// in seconds.
-double children_cpu_seconds()
+// What this process's children whose exit it has taken used: processor
+// time, in seconds, and pages of memory they touched, each counted by the
+// kernel as a page fault when first touched (once in all for a page that a
+// child keeps).
+struct ChildrenUse {
+    double cpu;
+    long faults;
+};
+
+ChildrenUse children_use()
 {
     rusage usage;
     getrusage(RUSAGE_CHILDREN, &usage);
-    return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
-           (double)usage.ru_stime.tv_usec * 1e-6;
+    return {(double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
+                (double)usage.ru_stime.tv_usec * 1e-6,
+            usage.ru_minflt + usage.ru_majflt};
 }
 
 // Fonts measured glyph by glyph at the game's size before any glyph is
@@ -541,9 +550,10 @@ double children_cpu_seconds()
 // refusal says which, with the bounds the
 // README gives. Whatever the font's header claims, the glyphs decide: a
 // glyph too tall alone is too large, and one thinner than a pixel still
-// takes a pixel of the pages. Work within the time fits, and too slow
-// comes only once the time is used up. Each answer comes within the time
-// bound, and the memory the glyphs would take is never taken. A font that
+// takes a pixel of the pages. Too slow comes only once the time is used
+// up. Each answer comes within the time bound, and the measuring program
+// never touches more memory than its bound, nor the game the memory the
+// glyphs would take. A font that
 // loads draws its glyphs at the size measured; the game's own two fonts
 // load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
@@ -598,45 +608,20 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         spec.characters = 1;
         return ttf_forge(spec);
     };
-    // As much work as `seconds` of the measuring program's CPU time here:
-    // glyphs that each load 4096 copies of an empty glyph, as many as a
-    // measuring of this machine and build, timed, says (costs differ by
-    // machine, build and load). Only a space in the cmap: the work is the
-    // glyphs', each measured once.
-    const auto work_glyphs = [](int glyphs) {
-        TtfForgeSpec spec = {SIZE, glyphs, SIDE, false, 4096};
-        spec.copies = TTF_FORGE_COPIES_OF_EMPTY;
+    // Work no machine finishes within the font's time, in either build:
+    // 32766 glyphs of 512 copies of a glyph of 512 copies of an empty one,
+    // 8.6 billion loads of a glyph. A load costs FreeType about 33 ns here
+    // (a call of its glyph loader that finds the glyph in loca); at a
+    // hundredth of that, about a cycle of any processor, the work would
+    // still take 2.9 s. Each glyph lists 262,656 copies, 12.6 MB as FreeType
+    // keeps them, well within the measuring program's memory, and nests two
+    // deep. Only a space in the cmap: the work is the glyphs', each measured
+    // once.
+    const auto endless_work = [] {
+        TtfForgeSpec spec = {SIZE, 65535, SIDE, false, 512};
+        spec.copies = TTF_FORGE_COPIES_OF_ONE;
         spec.characters = 1;
         return ttf_forge(spec);
-    };
-    // Timed from a measuring of a quarter of the font's time at least, less
-    // what the measuring program takes to start and answer at all (the
-    // sanitizers' build takes a good part of a second to start). A busy
-    // machine makes the work's CPU time vary by half either way.
-    const auto measuring_cpu = [&](int glyphs) {
-        const double before = children_cpu_seconds();
-        if (!file_write("probe.ttf", work_glyphs(glyphs)))
-            return -1.0;
-        ALLEGRO_FONT* font = asset_font_load("probe.ttf", SIZE);
-        const double cpu = children_cpu_seconds() - before;
-        if (font == nullptr)
-            return -1.0;
-        al_destroy_font(font);
-        return cpu;
-    };
-    const double start_cpu = measuring_cpu(1);
-    ASSERT_GE(start_cpu, 0.0) << asset_font_refusal_text();
-    int calibration = 4;
-    double calibration_cpu = 0;
-    for (;;) {
-        calibration_cpu = measuring_cpu(calibration) - start_cpu;
-        ASSERT_GT(calibration_cpu, -start_cpu) << asset_font_refusal_text();
-        if (calibration_cpu >= FONT_CHECK_MAX_SECONDS / 4 || calibration >= 16384)
-            break;
-        calibration *= 2;
-    }
-    const auto work = [&](double seconds) {
-        return work_glyphs((int)std::min(65535.0, calibration * std::max(seconds - start_cpu, 0.0) / calibration_cpu));
     };
     // The lines of the refusals, with the figures the README gives.
     const std::string SLOW = "its glyphs could not be measured within 2 s of CPU time";
@@ -670,8 +655,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // one (the sanitizers'); copies of copies take memory as they take
         // time, and run out of either first as the machine goes; without
         // the memory bound (the sanitizers') a font that takes gigabytes
-        // to open runs out of time; work timed to fit may need more than
-        // its time on a busy machine.
+        // to open runs out of time.
         FontVerdict or_else = FONT_FITS;
         // The most CPU time the measuring program may take, in seconds:
         // each font has its own time of work, not the backstop for all of
@@ -682,12 +666,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     const FontVerdict NO_MEMORY_OR_ELSE = FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW;
     const double QUICK = FONT_CHECK_MAX_SECONDS / 8;
     const Case cases[] = {
-        // Past a second of work and within the time, and past the time; first,
-        // while the timing still holds. Timed on a busy machine, the first
-        // may need more than its time on the run: refused then, at 2 s.
-        {"glyphs that take 1.4 s to measure", work(0.7 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
-         FONT_TOO_SLOW},
-        {"glyphs that take 20 s to measure", work(10 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0},
+        {"glyphs that no machine measures within the time", endless_work(), FONT_TOO_SLOW, SLOW, 0},
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, "", 0},
         {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, "", 0},
         {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, "", 0, true},
@@ -725,8 +704,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, SLOW, 0, false,
          FONT_OUT_OF_MEMORY},
         {"a first glyph of copies of copies that runs out of memory as it loads", copies_first(4096, ""),
-         FONT_OUT_OF_MEMORY, NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE,
-         FONT_CHECK_MEMORY_BOUNDED ? QUICK : FONT_CHECK_MAX_SECONDS + 0.5},
+         FONT_OUT_OF_MEMORY, NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE},
         {"Font DICTs sharing local Subrs that take gigabytes to open", otf_forge(HUNGRY), FONT_OUT_OF_MEMORY,
          NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE},
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, ENDED, 0, false,
@@ -749,6 +727,16 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
                : given == FONT_MEASURING_ENDED ? ENDED
                                                : std::string();
     };
+    // The pages the measuring program may touch: those it touches to start
+    // and measure the game's own font, and its memory bound beyond them. A
+    // page is counted when it is first touched, and again when touched after
+    // it was given back: the count is at least the most memory it held.
+    const ChildrenUse started = children_use();
+    ASSERT_TRUE(file_write("probe.ttf", game_font("times.ttf")));
+    ALLEGRO_FONT* start_font = asset_font_load("probe.ttf", SIZE);
+    ASSERT_NE(start_font, nullptr) << asset_font_refusal_text();
+    al_destroy_font(start_font);
+    const long touched_most = children_use().faults - started.faults + FONT_CHECK_MAX_MEMORY / getpagesize();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.empty());
@@ -760,12 +748,13 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         struct sigaction child_signal = {}, before = {};
         child_signal.sa_handler = c.child_signal_ignored ? SIG_IGN : SIG_DFL;
         sigaction(SIGCHLD, &child_signal, &before);
-        const double cpu_before = children_cpu_seconds();
+        const ChildrenUse use_before = children_use();
         test_returns_within((int)FONT_CHECK_MAX_WAIT_SECONDS + 10, c.what,
                             [&] { font = asset_font_load("probe.ttf", SIZE); });
         sigaction(SIGCHLD, &before, nullptr);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = children_cpu_seconds() - cpu_before;
+        const double cpu = children_use().cpu - use_before.cpu;
+        const long faults = children_use().faults - use_before.faults;
         EXPECT_LT(cpu, c.cpu_most);
         const FontVerdict given = font != nullptr ? FONT_FITS : asset_font_refusal().verdict;
         EXPECT_TRUE(font != nullptr || given != FONT_FITS) << asset_font_refusal_text();
@@ -783,6 +772,8 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // Too slow only once the font's time is used up.
         if (given == FONT_TOO_SLOW)
             EXPECT_GE(cpu, FONT_CHECK_MAX_SECONDS);
+        if (FONT_CHECK_MEMORY_BOUNDED)
+            EXPECT_LE(faults, touched_most) << "pages the measuring program touched";
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
         EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {

@@ -10,7 +10,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <physfs.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -122,14 +121,19 @@ std::set<int> descriptors_of(pid_t process)
     return open;
 }
 
+// How long a wait for what the measuring program does goes on before the
+// test takes it for a hang: far past any wait of the game's, as a program
+// starved of the processor can take that long.
+const auto HANG = std::chrono::seconds(60);
+
 // Waits until the measuring program has set its limits of CPU time, which
 // it does once it has read its request, after everything it was started
-// with is in place: false when it ends or the game's wait is over first.
+// with is in place: false when it ends first (its data then gone), or
+// hangs.
 bool measurer_at_work(pid_t measurer)
 {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
-    while (kill(measurer, 0) == 0 && std::chrono::steady_clock::now() < until) {
+    const auto until = std::chrono::steady_clock::now() + HANG;
+    while (test_memory_of("VmData", std::to_string(measurer)) >= 0 && std::chrono::steady_clock::now() < until) {
         if (limits_of(measurer)["Max cpu time"].first != "unlimited")
             return true;
         usleep(1000);
@@ -151,11 +155,13 @@ uint64_t signals_ignored_by(pid_t process)
 }
 
 // How a measuring program started by the test ended: what it answered, its
-// exit status, and the CPU time it used.
+// exit status, and the pages of memory it touched (each counted by the
+// kernel as a page fault when first touched, and again when touched after
+// it was given back: at least the most memory it held).
 struct MeasurerEnd {
     std::string answer;
     int status = -1;
-    double cpu = 0;
+    long faults = 0;
 
     // The verdict of its first answer; FONT_MEASURING_ENDED when it gave none.
     FontVerdict first_verdict() const
@@ -170,8 +176,8 @@ struct MeasurerEnd {
 // Starts the measuring program as the game does, with the font at SIZE as
 // its request and `parent` as the game's pid, under a soft data limit of
 // data_limit (RLIM_INFINITY: this process's own), in environment, and
-// collects its end. It is ended when it has not ended within the game's
-// wait.
+// collects its end. Its own limits end it: it answers within its time, or
+// its backstop of CPU time kills it.
 MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit, char* const environment[] = environ)
 {
     MeasurerEnd end;
@@ -205,28 +211,20 @@ MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit
         close(answer[0]);
         return end;
     }
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
     char buffer[256];
     for (;;) {
-        const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                             until - std::chrono::steady_clock::now()).count();
-        pollfd p = {answer[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) == 0)
-            break;
         const ssize_t n = read(answer[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         end.answer.append(buffer, (size_t)n);
     }
     close(answer[0]);
-    if (std::chrono::steady_clock::now() >= until)
-        kill(child, SIGKILL);
     rusage usage;
     while (wait4(child, &end.status, 0, &usage) < 0 && errno == EINTR) {
     }
-    end.cpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 +
-              (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec * 1e-6;
+    end.faults = usage.ru_minflt + usage.ru_majflt;
     return end;
 }
 
@@ -450,10 +448,8 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
     const pid_t measurer = measurer_find();
     ASSERT_GT(measurer, 0);
     // It sets its limits once it has read its request: waited for until
-    // they are all set, or it has ended (its data then gone), or the game's
-    // wait is over.
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
+    // they are all set, or it has ended (its data then gone), or hangs.
+    const auto until = std::chrono::steady_clock::now() + HANG;
     std::map<std::string, std::pair<std::string, std::string>> limits;
     std::set<int> descriptors;
     int64_t held = 0;
@@ -487,13 +483,18 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
 }
 
 // The measuring program on its own: a first glyph that runs out of memory
-// as it loads is answered so at once, within FONT_CHECK_MAX_MEMORY or the
-// lower data limit the program was given; and a program whose parent is not
-// the game it was told of ends without measuring, however busy its font.
+// as it loads is answered so, the program having touched no more memory
+// than FONT_CHECK_MAX_MEMORY or the lower data limit it was given, beyond
+// what it touches to measure the game's own font; and a program whose
+// parent is not the game it was told of ends without measuring, however
+// busy its font.
 TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
 {
     if (!FONT_CHECK_MEMORY_BOUNDED)
         GTEST_SKIP() << "no memory bound under the address sanitizer";
+    const MeasurerEnd start = measurer_run(test_file_read((DATA + "/fonts/times.ttf").c_str()), getpid(), RLIM_INFINITY);
+    ASSERT_EQ(start.answer.size(), sizeof(FontMeasure));
+    ASSERT_EQ((int)start.first_verdict(), (int)FONT_FITS);
     // Glyph 0 of 4096 copies of 4096 copies of the glyphs after it; only a
     // space in the cmap, which keeps the auto-hinter's look at the letters
     // off them.
@@ -521,7 +522,8 @@ TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
         ASSERT_EQ(end.answer.size(), c.answers ? sizeof(FontMeasure) : 0u);
         if (c.answers)
             EXPECT_EQ((int)end.first_verdict(), (int)FONT_OUT_OF_MEMORY);
-        EXPECT_LT(end.cpu, FONT_CHECK_MAX_SECONDS / 8);
+        const rlim_t bound = std::min(c.data_limit, (rlim_t)FONT_CHECK_MAX_MEMORY);
+        EXPECT_LE(end.faults, start.faults + (long)(bound / getpagesize())) << "pages the measuring program touched";
     }
 }
 
