@@ -121,18 +121,13 @@ std::set<int> descriptors_of(pid_t process)
     return open;
 }
 
-// How long a wait for what the measuring program does goes on before the
-// test takes it for a hang: far past any wait of the game's, as a program
-// starved of the processor can take that long.
-const auto HANG = std::chrono::seconds(60);
-
 // Waits until the measuring program has set its limits of CPU time, which
 // it does once it has read its request, after everything it was started
 // with is in place: false when it ends first (its data then gone), or
 // hangs.
 bool measurer_at_work(pid_t measurer)
 {
-    const auto until = std::chrono::steady_clock::now() + HANG;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(TEST_HANG_SECONDS);
     while (test_memory_of("VmData", std::to_string(measurer)) >= 0 && std::chrono::steady_clock::now() < until) {
         if (limits_of(measurer)["Max cpu time"].first != "unlimited")
             return true;
@@ -449,7 +444,7 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
     ASSERT_GT(measurer, 0);
     // It sets its limits once it has read its request: waited for until
     // they are all set, or it has ended (its data then gone), or hangs.
-    const auto until = std::chrono::steady_clock::now() + HANG;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(TEST_HANG_SECONDS);
     std::map<std::string, std::pair<std::string, std::string>> limits;
     std::set<int> descriptors;
     int64_t held = 0;
