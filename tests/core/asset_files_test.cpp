@@ -191,11 +191,13 @@ int largest_bitmap()
 struct BadFile {
     const char* what;
     std::function<bool(const std::string& path, const std::string& good)> make;
-    const char* said; // why the file is not loaded, as the game's lines say it
+    const char* said; // why the file is not loaded, as the game's lines say it; null: it loads
+    bool found = true; // false: the look-up finds it in no folder, which the line then does not name
 };
 
-// Things that stand at path where an image or a font should be. good is a
-// real file of the right kind that a case may link to or copy.
+// Things that stand at path where an image or a font should be, and one at
+// the edge that loads. good is a real file of the right kind that a case may
+// link to or copy.
 const std::vector<BadFile>& bad_files()
 {
     static const std::vector<BadFile> cases = {
@@ -206,18 +208,31 @@ const std::vector<BadFile>& bad_files()
         // The search path does not follow symbolic links: none is there.
         {"link to /dev/zero",
          [](const std::string& path, const std::string&) { return symlink("/dev/zero", path.c_str()) == 0; },
-         "no such file"},
+         "no such file", false},
         {"link to a good file",
          [](const std::string& path, const std::string& good) { return symlink(good.c_str(), path.c_str()) == 0; },
-         "no such file"},
-        {"one byte beyond 64 MiB",
+         "no such file", false},
+        {"exactly 64 MiB",
          [](const std::string& path, const std::string& good) {
              // The good file's bytes first, then a hole up to the size.
+             std::filesystem::copy_file(good, path);
+             return truncate(path.c_str(), ASSET_MAX_BYTES) == 0;
+         },
+         nullptr},
+        {"one byte beyond 64 MiB",
+         [](const std::string& path, const std::string& good) {
              std::filesystem::copy_file(good, path);
              return truncate(path.c_str(), ASSET_MAX_BYTES + 1) == 0;
          },
          "larger than 64 MiB"},
-        {"missing", [](const std::string&, const std::string&) { return true; }, "no such file"},
+        {"missing", [](const std::string&, const std::string&) { return true; }, "no such file", false},
+        // The look-up fails for another reason than a missing file.
+        {"in a folder that may not be searched",
+         [](const std::string& path, const std::string& good) {
+             std::filesystem::copy_file(good, path);
+             return chmod(std::filesystem::path(path).parent_path().c_str(), S_IRUSR | S_IWUSR) == 0;
+         },
+         "could not be read", false},
         {"no read permission",
          [](const std::string& path, const std::string& good) {
              std::filesystem::copy_file(good, path);
@@ -244,7 +259,8 @@ bool permission_override_set(bool on)
 }
 
 // Each bad file loads as nothing, at once, with a line that names it and
-// says why; the good one it stands for loads. The files are read with
+// says why; the good one it stands for loads, and so does one at the edge
+// of the bounds. The files are read with
 // their permissions kept, by root too.
 TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
 {
@@ -290,12 +306,12 @@ TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
         for (const BadFile& bad : bad_files()) {
             SCOPED_TRACE(bad.what);
             ASSERT_TRUE(bad.make(at("bad"), loader.good));
-            bool loaded = true;
+            bool loaded = false;
             test_returns_promptly(bad.what, [&] { loaded = loader.loads("bad"); });
-            EXPECT_FALSE(loaded);
-            // A file that is not there is named as no folder holds it.
-            const bool there = std::string(bad.said) != "no such file";
-            EXPECT_EQ(loader.line(), (there ? at("bad") : loader.unheld) + ": " + bad.said);
+            chmod(dir.c_str(), S_IRWXU);
+            EXPECT_EQ(loaded, bad.said == nullptr) << loader.line();
+            if (bad.said != nullptr)
+                EXPECT_EQ(loader.line(), (bad.found ? at("bad") : loader.unheld) + ": " + bad.said);
             std::filesystem::remove(at("bad"));
         }
         std::filesystem::remove(at("good"));
