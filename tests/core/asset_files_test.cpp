@@ -20,7 +20,6 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -260,8 +259,8 @@ bool permission_override_set(bool on)
 
 // Each bad file loads as nothing, at once, with a line that names it and
 // says why; the good one it stands for loads, and so does one at the edge
-// of the bounds. The files are read with
-// their permissions kept, by root too.
+// of the bounds. The files are read with their permissions kept, by root
+// too.
 TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
 {
     struct Loader {
@@ -569,9 +568,8 @@ ChildrenUse children_use()
 // takes a pixel of the pages. Too slow comes only once the time is used
 // up. Each answer comes within the time bound, and the measuring program
 // never touches more memory than its bound, nor the game the memory the
-// glyphs would take. A font that
-// loads draws its glyphs at the size measured; the game's own two fonts
-// load.
+// glyphs would take. A font that loads draws its glyphs at the size
+// measured; the game's own two fonts load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
 {
     const int SIZE = 25;
@@ -626,10 +624,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     };
     // Work no machine finishes within the font's time, in either build:
     // 32766 glyphs of 512 copies of a glyph of 512 copies of an empty one,
-    // 8.6 billion loads of a glyph. A load costs FreeType about 33 ns here
+    // 8.6 billion loads of a glyph. A load costs FreeType about 50 ns here
     // (a call of its glyph loader that finds the glyph in loca); at a
-    // hundredth of that, about a cycle of any processor, the work would
-    // still take 2.9 s. Each glyph lists 262,656 copies, 12.6 MB as FreeType
+    // hundredth of that, a cycle or two of any processor, the work would
+    // still take 4.3 s. Each glyph lists 262,656 copies, 12.6 MB as FreeType
     // keeps them, well within the measuring program's memory, and nests two
     // deep. Only a space in the cmap: the work is the glyphs', each measured
     // once.
