@@ -742,14 +742,20 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
                                                : std::string();
     };
     // The pages the measuring program may touch: those it touches to start
-    // and measure the game's own font, and its memory bound beyond them. A
-    // page is counted when it is first touched, and again when touched after
-    // it was given back: the count is at least the most memory it held.
+    // and measure the game's own fonts, as at every start of the game, and
+    // its memory bound beyond them. A page is counted when it is first
+    // touched, and again when touched after it was given back: the count is
+    // at least the most memory it held.
+    const char* const own_fonts[] = {"times.ttf", "impact.ttf"};
+    for (const char* name : own_fonts)
+        ASSERT_TRUE(file_write(name, game_font(name)));
     const ChildrenUse started = children_use();
-    ASSERT_TRUE(file_write("probe.ttf", game_font("times.ttf")));
-    ALLEGRO_FONT* start_font = asset_font_load("probe.ttf", SIZE);
-    ASSERT_NE(start_font, nullptr) << asset_font_refusal_text();
-    al_destroy_font(start_font);
+    asset_fonts_measure_start(own_fonts, 2, SIZE);
+    for (const char* name : own_fonts) {
+        ALLEGRO_FONT* font = asset_font_load(name, SIZE);
+        ASSERT_NE(font, nullptr) << asset_font_refusal_text();
+        al_destroy_font(font);
+    }
     const long touched_most = children_use().faults - started.faults + FONT_CHECK_MAX_MEMORY / getpagesize();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

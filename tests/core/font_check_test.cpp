@@ -31,8 +31,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/assets/font_check.h"
+#include "core/assets/font_file.h"
 #include "support/search_path_folder.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
@@ -168,12 +170,13 @@ struct MeasurerEnd {
     }
 };
 
-// Starts the measuring program as the game does, with the font at SIZE as
+// Starts the measuring program as the game does, with the fonts at SIZE as
 // its request and `parent` as the game's pid, under a soft data limit of
 // data_limit (RLIM_INFINITY: this process's own), in environment, and
 // collects its end. Its own limits end it: it answers within its time, or
 // its backstop of CPU time kills it.
-MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit, char* const environment[] = environ)
+MeasurerEnd measurer_run(const std::vector<std::string>& fonts, long parent, rlim_t data_limit,
+                         char* const environment[] = environ)
 {
     MeasurerEnd end;
     const int request = memfd_create("request", MFD_CLOEXEC);
@@ -181,10 +184,12 @@ MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit
     if (request < 0 || pipe2(answer, O_CLOEXEC) != 0)
         return end;
     const int32_t size = SIZE;
-    const int64_t length = (int64_t)font.size();
-    const std::string bytes =
-        std::string(reinterpret_cast<const char*>(&size), sizeof size) +
-        std::string(reinterpret_cast<const char*>(&length), sizeof length) + font;
+    std::string bytes;
+    for (const std::string& font : fonts) {
+        const int64_t length = (int64_t)font.size();
+        bytes += std::string(reinterpret_cast<const char*>(&size), sizeof size) +
+                 std::string(reinterpret_cast<const char*>(&length), sizeof length) + font;
+    }
     if (write(request, bytes.data(), bytes.size()) != (ssize_t)bytes.size() || lseek(request, 0, SEEK_SET) != 0)
         return end;
     // All made before the fork: the copy of this threaded process makes
@@ -378,7 +383,7 @@ TEST_F(FontCheckTest, TheMeasuringProgramHasAnEnvironmentOfTheGamesMaking)
             continue;
         std::string setting = std::string(c.variable) + "=" + c.value;
         char* const environment[] = {setting.data(), nullptr};
-        const MeasurerEnd end = measurer_run(times, getpid(), RLIM_INFINITY, environment);
+        const MeasurerEnd end = measurer_run({times}, getpid(), RLIM_INFINITY, environment);
         EXPECT_EQ(end.answer.size(), sizeof(FontMeasure));
         EXPECT_EQ((int)end.first_verdict(), (int)FONT_NO_FREETYPE);
     }
@@ -480,15 +485,23 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
 // The measuring program on its own: a first glyph that runs out of memory
 // as it loads is answered so, the program having touched no more memory
 // than FONT_CHECK_MAX_MEMORY or the lower data limit it was given, beyond
-// what it touches to measure the game's own font; and a program whose
+// what it touches to measure the game's own fonts; and a program whose
 // parent is not the game it was told of ends without measuring, however
 // busy its font.
 TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
 {
     if (!FONT_CHECK_MEMORY_BOUNDED)
         GTEST_SKIP() << "no memory bound under the address sanitizer";
-    const MeasurerEnd start = measurer_run(test_file_read((DATA + "/fonts/times.ttf").c_str()), getpid(), RLIM_INFINITY);
-    ASSERT_EQ(start.answer.size(), sizeof(FontMeasure));
+    // What the program touches to start and measure the game's own fonts,
+    // their hinting taken out, as at every start of the game.
+    std::vector<std::string> own_fonts;
+    for (const char* name : {"times.ttf", "impact.ttf"}) {
+        own_fonts.push_back(test_file_read((DATA + "/fonts/" + name).c_str()));
+        std::string& bytes = own_fonts.back();
+        ASSERT_TRUE(font_hinting_strip(reinterpret_cast<unsigned char*>(bytes.data()), (int64_t)bytes.size()));
+    }
+    const MeasurerEnd start = measurer_run(own_fonts, getpid(), RLIM_INFINITY);
+    ASSERT_EQ(start.answer.size(), 2 * sizeof(FontMeasure));
     ASSERT_EQ((int)start.first_verdict(), (int)FONT_FITS);
     // Glyph 0 of 4096 copies of 4096 copies of the glyphs after it; only a
     // space in the cmap, which keeps the auto-hinter's look at the letters
@@ -511,7 +524,8 @@ TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const MeasurerEnd end = measurer_run(ttf_forge(c.font), c.parent_is_this ? getpid() : getppid(), c.data_limit);
+        const MeasurerEnd end =
+            measurer_run({ttf_forge(c.font)}, c.parent_is_this ? getpid() : getppid(), c.data_limit);
         ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
         EXPECT_EQ(WEXITSTATUS(end.status) == 0, c.answers);
         ASSERT_EQ(end.answer.size(), c.answers ? sizeof(FontMeasure) : 0u);
