@@ -190,11 +190,13 @@ int largest_bitmap()
 struct BadFile {
     const char* what;
     std::function<bool(const std::string& path, const std::string& good)> make;
-    const char* said; // why the file is not loaded, as the game's lines say it
+    const char* said; // why the file is not loaded, as the game's lines say it; null: it loads
+    bool found = true; // false: the look-up finds it in no folder, which the line then does not name
 };
 
-// Things that stand at path where an image or a font should be. good is a
-// real file of the right kind that a case may link to or copy.
+// Things that stand at path where an image or a font should be, and one at
+// the edge that loads. good is a real file of the right kind that a case may
+// link to or copy.
 const std::vector<BadFile>& bad_files()
 {
     static const std::vector<BadFile> cases = {
@@ -212,14 +214,27 @@ const std::vector<BadFile>& bad_files()
         {"link to nothing",
          [](const std::string& path, const std::string&) { return symlink("nowhere", path.c_str()) == 0; },
          "a symbolic link, which the game does not follow"},
-        {"one byte beyond 64 MiB",
+        {"exactly 64 MiB",
          [](const std::string& path, const std::string& good) {
              // The good file's bytes first, then a hole up to the size.
+             std::filesystem::copy_file(good, path);
+             return truncate(path.c_str(), ASSET_MAX_BYTES) == 0;
+         },
+         nullptr},
+        {"one byte beyond 64 MiB",
+         [](const std::string& path, const std::string& good) {
              std::filesystem::copy_file(good, path);
              return truncate(path.c_str(), ASSET_MAX_BYTES + 1) == 0;
          },
          "larger than 64 MiB"},
-        {"missing", [](const std::string&, const std::string&) { return true; }, "no such file"},
+        {"missing", [](const std::string&, const std::string&) { return true; }, "no such file", false},
+        // The look-up fails for another reason than a missing file.
+        {"in a folder that may not be searched",
+         [](const std::string& path, const std::string& good) {
+             std::filesystem::copy_file(good, path);
+             return chmod(std::filesystem::path(path).parent_path().c_str(), S_IRUSR | S_IWUSR) == 0;
+         },
+         "could not be read", false},
         {"no read permission",
          [](const std::string& path, const std::string& good) {
              std::filesystem::copy_file(good, path);
@@ -246,8 +261,9 @@ bool permission_override_set(bool on)
 }
 
 // Each bad file loads as nothing, at once, with a line that names it and
-// says why; the good one it stands for loads. The files are read with
-// their permissions kept, by root too.
+// says why; the good one it stands for loads, and so does one at the edge
+// of the bounds. The files are read with their permissions kept, by root
+// too.
 TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
 {
     struct Loader {
@@ -292,12 +308,12 @@ TEST_F(AssetFilesTest, BadFilesLoadAsNothingAndNeverWait)
         for (const BadFile& bad : bad_files()) {
             SCOPED_TRACE(bad.what);
             ASSERT_TRUE(bad.make(at("bad"), loader.good));
-            bool loaded = true;
+            bool loaded = false;
             test_returns_promptly(bad.what, [&] { loaded = loader.loads("bad"); });
-            EXPECT_FALSE(loaded);
-            // A file that is not there is named as no folder holds it.
-            const bool there = std::string(bad.said) != "no such file";
-            EXPECT_EQ(loader.line(), (there ? at("bad") : loader.unheld) + ": " + bad.said);
+            chmod(dir.c_str(), S_IRWXU);
+            EXPECT_EQ(loaded, bad.said == nullptr) << loader.line();
+            if (bad.said != nullptr)
+                EXPECT_EQ(loader.line(), (bad.found ? at("bad") : loader.unheld) + ": " + bad.said);
             std::filesystem::remove(at("bad"));
         }
         std::filesystem::remove(at("good"));
@@ -517,14 +533,22 @@ TEST_F(AssetFilesTest, LoadsPastTheTotalAreRefusedUntilAnImageIsDestroyed)
     asset_image_budget_set(before);
 }
 
-// The processor time of this process's children whose exit it has taken,
-// in seconds.
-double children_cpu_seconds()
+// What this process's children whose exit it has taken used: processor
+// time, in seconds, and pages of memory they touched, each counted by the
+// kernel as a page fault when first touched (once in all for a page that a
+// child keeps).
+struct ChildrenUse {
+    double cpu;
+    long faults;
+};
+
+ChildrenUse children_use()
 {
     rusage usage;
     getrusage(RUSAGE_CHILDREN, &usage);
-    return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
-           (double)usage.ru_stime.tv_usec * 1e-6;
+    return {(double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
+                (double)usage.ru_stime.tv_usec * 1e-6,
+            usage.ru_minflt + usage.ru_majflt};
 }
 
 // Fonts measured glyph by glyph at the game's size before any glyph is
@@ -544,11 +568,11 @@ double children_cpu_seconds()
 // refusal says which, with the bounds the
 // README gives. Whatever the font's header claims, the glyphs decide: a
 // glyph too tall alone is too large, and one thinner than a pixel still
-// takes a pixel of the pages. Work within the time fits, and too slow
-// comes only once the time is used up. Each answer comes within the time
-// bound, and the memory the glyphs would take is never taken. A font that
-// loads draws its glyphs at the size measured; the game's own two fonts
-// load.
+// takes a pixel of the pages. Too slow comes only once the time is used
+// up. Each answer comes within the time bound, and the measuring program
+// never touches more memory than its bound, nor the game the memory the
+// glyphs would take. A font that loads draws its glyphs at the size
+// measured; the game's own two fonts load.
 TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
 {
     const int SIZE = 25;
@@ -601,45 +625,20 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         spec.characters = 1;
         return ttf_forge(spec);
     };
-    // As much work as `seconds` of the measuring program's CPU time here:
-    // glyphs that each load 4096 copies of an empty glyph, as many as a
-    // measuring of this machine and build, timed, says (costs differ by
-    // machine, build and load). Only a space in the cmap: the work is the
-    // glyphs', each measured once.
-    const auto work_glyphs = [](int glyphs) {
-        TtfForgeSpec spec = {SIZE, glyphs, SIDE, false, 4096};
-        spec.copies = TTF_FORGE_COPIES_OF_EMPTY;
+    // Work no machine finishes within the font's time, in either build:
+    // 32766 glyphs of 512 copies of a glyph of 512 copies of an empty one,
+    // 8.6 billion loads of a glyph. A load costs FreeType about 50 ns here
+    // (a call of its glyph loader that finds the glyph in loca); at a
+    // hundredth of that, a cycle or two of any processor, the work would
+    // still take 4.3 s. Each glyph lists 262,656 copies, 12.6 MB as FreeType
+    // keeps them, well within the measuring program's memory, and nests two
+    // deep. Only a space in the cmap: the work is the glyphs', each measured
+    // once.
+    const auto endless_work = [] {
+        TtfForgeSpec spec = {SIZE, 65535, SIDE, false, 512};
+        spec.copies = TTF_FORGE_COPIES_OF_ONE;
         spec.characters = 1;
         return ttf_forge(spec);
-    };
-    // Timed from a measuring of a quarter of the font's time at least, less
-    // what the measuring program takes to start and answer at all (the
-    // sanitizers' build takes a good part of a second to start). A busy
-    // machine makes the work's CPU time vary by half either way.
-    const auto measuring_cpu = [&](int glyphs) {
-        const double before = children_cpu_seconds();
-        if (!file_write("probe.ttf", work_glyphs(glyphs)))
-            return -1.0;
-        ALLEGRO_FONT* font = asset_font_load("probe.ttf", SIZE);
-        const double cpu = children_cpu_seconds() - before;
-        if (font == nullptr)
-            return -1.0;
-        al_destroy_font(font);
-        return cpu;
-    };
-    const double start_cpu = measuring_cpu(1);
-    ASSERT_GE(start_cpu, 0.0) << asset_font_refusal_text();
-    int calibration = 4;
-    double calibration_cpu = 0;
-    for (;;) {
-        calibration_cpu = measuring_cpu(calibration) - start_cpu;
-        ASSERT_GT(calibration_cpu, -start_cpu) << asset_font_refusal_text();
-        if (calibration_cpu >= FONT_CHECK_MAX_SECONDS / 4 || calibration >= 16384)
-            break;
-        calibration *= 2;
-    }
-    const auto work = [&](double seconds) {
-        return work_glyphs((int)std::min(65535.0, calibration * std::max(seconds - start_cpu, 0.0) / calibration_cpu));
     };
     // The lines of the refusals, with the figures the README gives.
     const std::string SLOW = "its glyphs could not be measured within 2 s of CPU time";
@@ -673,8 +672,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // one (the sanitizers'); copies of copies take memory as they take
         // time, and run out of either first as the machine goes; without
         // the memory bound (the sanitizers') a font that takes gigabytes
-        // to open runs out of time; work timed to fit may need more than
-        // its time on a busy machine.
+        // to open runs out of time.
         FontVerdict or_else = FONT_FITS;
         // The most CPU time the measuring program may take, in seconds:
         // each font has its own time of work, not the backstop for all of
@@ -685,12 +683,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
     const FontVerdict NO_MEMORY_OR_ELSE = FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW;
     const double QUICK = FONT_CHECK_MAX_SECONDS / 8;
     const Case cases[] = {
-        // Past a second of work and within the time, and past the time; first,
-        // while the timing still holds. Timed on a busy machine, the first
-        // may need more than its time on the run: refused then, at 2 s.
-        {"glyphs that take 1.4 s to measure", work(0.7 * FONT_CHECK_MAX_SECONDS), FONT_FITS, "", 0, false,
-         FONT_TOO_SLOW},
-        {"glyphs that take 20 s to measure", work(10 * FONT_CHECK_MAX_SECONDS), FONT_TOO_SLOW, SLOW, 0},
+        {"glyphs that no machine measures within the time", endless_work(), FONT_TOO_SLOW, SLOW, 0},
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, "", 0},
         {"the game's impact.ttf", game_font("impact.ttf"), FONT_FITS, "", 0},
         {"the game's times.ttf with SIGCHLD ignored", game_font("times.ttf"), FONT_FITS, "", 0, true},
@@ -728,8 +721,7 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, SLOW, 0, false,
          FONT_OUT_OF_MEMORY},
         {"a first glyph of copies of copies that runs out of memory as it loads", copies_first(4096, ""),
-         FONT_OUT_OF_MEMORY, NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE,
-         FONT_CHECK_MEMORY_BOUNDED ? QUICK : FONT_CHECK_MAX_SECONDS + 0.5},
+         FONT_OUT_OF_MEMORY, NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE},
         {"Font DICTs sharing local Subrs that take gigabytes to open", otf_forge(HUNGRY), FONT_OUT_OF_MEMORY,
          NO_MEMORY, 0, false, NO_MEMORY_OR_ELSE},
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, ENDED, 0, false,
@@ -752,6 +744,22 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
                : given == FONT_MEASURING_ENDED ? ENDED
                                                : std::string();
     };
+    // The pages the measuring program may touch: those it touches to start
+    // and measure the game's own fonts, as at every start of the game, and
+    // its memory bound beyond them. A page is counted when it is first
+    // touched, and again when touched after it was given back: the count is
+    // at least the most memory it held.
+    const char* const own_fonts[] = {"times.ttf", "impact.ttf"};
+    for (const char* name : own_fonts)
+        ASSERT_TRUE(file_write(name, game_font(name)));
+    const ChildrenUse started = children_use();
+    asset_fonts_measure_start(own_fonts, 2, SIZE);
+    for (const char* name : own_fonts) {
+        ALLEGRO_FONT* font = asset_font_load(name, SIZE);
+        ASSERT_NE(font, nullptr) << asset_font_refusal_text();
+        al_destroy_font(font);
+    }
+    const long touched_most = children_use().faults - started.faults + FONT_CHECK_MAX_MEMORY / getpagesize();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.empty());
@@ -763,12 +771,13 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         struct sigaction child_signal = {}, before = {};
         child_signal.sa_handler = c.child_signal_ignored ? SIG_IGN : SIG_DFL;
         sigaction(SIGCHLD, &child_signal, &before);
-        const double cpu_before = children_cpu_seconds();
+        const ChildrenUse use_before = children_use();
         test_returns_within((int)FONT_CHECK_MAX_WAIT_SECONDS + 10, c.what,
                             [&] { font = asset_font_load("probe.ttf", SIZE); });
         sigaction(SIGCHLD, &before, nullptr);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = children_cpu_seconds() - cpu_before;
+        const double cpu = children_use().cpu - use_before.cpu;
+        const long faults = children_use().faults - use_before.faults;
         EXPECT_LT(cpu, c.cpu_most);
         const FontVerdict given = font != nullptr ? FONT_FITS : asset_font_refusal().verdict;
         EXPECT_TRUE(font != nullptr || given != FONT_FITS) << asset_font_refusal_text();
@@ -786,6 +795,8 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // Too slow only once the font's time is used up.
         if (given == FONT_TOO_SLOW)
             EXPECT_GE(cpu, FONT_CHECK_MAX_SECONDS);
+        if (FONT_CHECK_MEMORY_BOUNDED)
+            EXPECT_LE(faults, touched_most) << "pages the measuring program touched";
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
         EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {

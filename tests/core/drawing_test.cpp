@@ -82,8 +82,7 @@ TEST_F(Drawing, RenderFrameDrawsInQueueOrderWithTintsThenEmpties)
     ALLEGRO_BITMAP* white = solid(40, 40, al_map_rgb(255, 255, 255));
 
     // Mouse out of the way of the probes.
-    al_set_mouse_xy(a->display, 700, 500);
-    al_rest(0.05);
+    ASSERT_TRUE(test_pointer_warp(700, 500));
 
     render_queue_push(red, 100, 100, 0, al_map_rgba(255, 255, 255, 255), nullptr);
     render_queue_push(green, 100, 100, 0, al_map_rgba(255, 255, 255, 255), nullptr); // covers red
@@ -132,8 +131,7 @@ TEST_F(Drawing, BarsAndCursorComeAfterTheQueue)
     ProgressBar* bar = progress_bar_create("probe", 50, 50, 100, 40, 0, 0, al_map_rgba(0, 0, 0, 255),
                                            al_map_rgba(0, 0, 255, 255), 2, true);
     bar->progress = 500; // beyond its width: drawn full and cut back
-    al_set_mouse_xy(a->display, 300, 300);
-    al_rest(0.1);
+    ASSERT_TRUE(test_pointer_warp(300, 300));
 
     render_frame();
 

@@ -11,7 +11,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <physfs.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -37,6 +36,7 @@
 
 #include "core/assets/font_answer.h"
 #include "core/assets/font_check.h"
+#include "core/assets/font_file.h"
 #include "support/search_path_folder.h"
 #include "support/test_files.h"
 #include "support/test_support.h"
@@ -150,12 +150,12 @@ std::set<int> descriptors_of(pid_t process)
 
 // Waits until the measuring program has set its limits of CPU time, which
 // it does once it has read its request, after everything it was started
-// with is in place: false when it ends or the game's wait is over first.
+// with is in place: false when it ends first (its data then gone), or
+// hangs.
 bool measurer_at_work(pid_t measurer)
 {
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
-    while (kill(measurer, 0) == 0 && std::chrono::steady_clock::now() < until) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(TEST_HANG_SECONDS);
+    while (test_memory_of("VmData", std::to_string(measurer)) >= 0 && std::chrono::steady_clock::now() < until) {
         if (limits_of(measurer)["Max cpu time"].first != "unlimited")
             return true;
         usleep(1000);
@@ -185,18 +185,23 @@ template <class T> std::string bytes_of(const T& value)
 // The mark of the test's own requests to the measuring program.
 const FontMark TEST_MARK = {FONT_MEASURING_FORM, 0x6b6573746f766172ull};
 
-// A request for the measuring program: the mark, then the font at SIZE.
-std::string request_of(const FontMark& mark, const std::string& font)
+// A request for the measuring program: the mark, then the fonts at SIZE.
+std::string request_of(const FontMark& mark, const std::vector<std::string>& fonts)
 {
-    return bytes_of(mark) + bytes_of((int32_t)SIZE) + bytes_of((int64_t)font.size()) + font;
+    std::string request = bytes_of(mark);
+    for (const std::string& font : fonts)
+        request += bytes_of((int32_t)SIZE) + bytes_of((int64_t)font.size()) + font;
+    return request;
 }
 
 // How a measuring program started by the test ended: what it answered, its
-// exit status, and the CPU time it used.
+// exit status, and the pages of memory it touched (each counted by the
+// kernel as a page fault when first touched, and again when touched after
+// it was given back: at least the most memory it held).
 struct MeasurerEnd {
     std::string answer;
     int status = -1;
-    double cpu = 0;
+    long faults = 0;
 
     // The verdict of its first answer; FONT_MEASURING_ENDED when it gave
     // none, FONT_ANSWER_UNREADABLE when that is not marked as the test's.
@@ -210,19 +215,20 @@ struct MeasurerEnd {
     }
 };
 
-// Starts the measuring program as the game does, with the font at SIZE as
+// Starts the measuring program as the game does, with the fonts at SIZE as
 // its request and `parent` as the game's pid, under a soft data limit of
 // data_limit (RLIM_INFINITY: this process's own), in environment, and
-// collects its end. It is ended when it has not ended within the game's
-// wait.
-MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit, char* const environment[] = environ)
+// collects its end. Its own limits end it: it answers within its time, or
+// its backstop of CPU time kills it.
+MeasurerEnd measurer_run(const std::vector<std::string>& fonts, long parent, rlim_t data_limit,
+                         char* const environment[] = environ)
 {
     MeasurerEnd end;
     const int request = memfd_create("request", MFD_CLOEXEC);
     int answer[2];
     if (request < 0 || pipe2(answer, O_CLOEXEC) != 0)
         return end;
-    const std::string bytes = request_of(TEST_MARK, font);
+    const std::string bytes = request_of(TEST_MARK, fonts);
     if (write(request, bytes.data(), bytes.size()) != (ssize_t)bytes.size() || lseek(request, 0, SEEK_SET) != 0)
         return end;
     // All made before the fork: the copy of this threaded process makes
@@ -244,28 +250,20 @@ MeasurerEnd measurer_run(const std::string& font, long parent, rlim_t data_limit
         close(answer[0]);
         return end;
     }
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
     char buffer[256];
     for (;;) {
-        const int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                             until - std::chrono::steady_clock::now()).count();
-        pollfd p = {answer[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) == 0)
-            break;
         const ssize_t n = read(answer[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         end.answer.append(buffer, (size_t)n);
     }
     close(answer[0]);
-    if (std::chrono::steady_clock::now() >= until)
-        kill(child, SIGKILL);
     rusage usage;
     while (wait4(child, &end.status, 0, &usage) < 0 && errno == EINTR) {
     }
-    end.cpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 +
-              (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec * 1e-6;
+    end.faults = usage.ru_minflt + usage.ru_majflt;
     return end;
 }
 
@@ -363,7 +361,7 @@ TEST_F(FontCheckTest, AnAnswerThatIsNotThisBuildsToThisRequestIsRefused)
     ASSERT_TRUE(font_write(name, times));
     // The program's own answer to a request of another mark.
     const FontMark other_request = {FONT_MEASURING_FORM, TEST_MARK.request};
-    ASSERT_TRUE(font_write("other.request", request_of(other_request, times)));
+    ASSERT_TRUE(font_write("other.request", request_of(other_request, {times})));
     // The request's mark, then a measure of the stand-in's making.
     const auto marked = [](const FontMeasure& m) { return "head -c " + std::to_string(sizeof(FontMark)) + "; " + printf_of(bytes_of(m)); };
     const FontMeasure fits = measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, FONT_PAGES_MAX_PIXELS, FONT_KERNING_MAX_PAIRS);
@@ -528,7 +526,7 @@ TEST_F(FontCheckTest, TheMeasuringProgramHasAnEnvironmentOfTheGamesMaking)
         for (std::string& entry : setting)
             environment.push_back(entry.data());
         environment.push_back(nullptr);
-        const MeasurerEnd end = measurer_run(times, getpid(), RLIM_INFINITY, environment.data());
+        const MeasurerEnd end = measurer_run({times}, getpid(), RLIM_INFINITY, environment.data());
         EXPECT_EQ(end.answer.size(), sizeof(FontAnswer));
         EXPECT_EQ((int)end.first_verdict(), (int)FONT_NO_FREETYPE);
         // The same put in the program's environment as the game starts it.
@@ -603,10 +601,8 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
     const pid_t measurer = measurer_find();
     ASSERT_GT(measurer, 0);
     // It sets its limits once it has read its request: waited for until
-    // they are all set, or it has ended (its data then gone), or the game's
-    // wait is over.
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(FONT_CHECK_MAX_WAIT_SECONDS);
+    // they are all set, or it has ended (its data then gone), or hangs.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(TEST_HANG_SECONDS);
     std::map<std::string, std::pair<std::string, std::string>> limits;
     std::set<int> descriptors;
     int64_t held = 0;
@@ -640,13 +636,26 @@ TEST_F(FontCheckTest, FontMeasuringHoldsItselfToItsMemory)
 }
 
 // The measuring program on its own: a first glyph that runs out of memory
-// as it loads is answered so at once, within FONT_CHECK_MAX_MEMORY or the
-// lower data limit the program was given; and a program whose parent is not
-// the game it was told of ends without measuring, however busy its font.
+// as it loads is answered so, the program having touched no more memory
+// than FONT_CHECK_MAX_MEMORY or the lower data limit it was given, beyond
+// what it touches to measure the game's own fonts; and a program whose
+// parent is not the game it was told of ends without measuring, however
+// busy its font.
 TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
 {
     if (!FONT_CHECK_MEMORY_BOUNDED)
         GTEST_SKIP() << "no memory bound under the address sanitizer";
+    // What the program touches to start and measure the game's own fonts,
+    // their hinting taken out, as at every start of the game.
+    std::vector<std::string> own_fonts;
+    for (const char* name : {"times.ttf", "impact.ttf"}) {
+        own_fonts.push_back(test_file_read((DATA + "/fonts/" + name).c_str()));
+        std::string& bytes = own_fonts.back();
+        ASSERT_TRUE(font_hinting_strip(reinterpret_cast<unsigned char*>(bytes.data()), (int64_t)bytes.size()));
+    }
+    const MeasurerEnd start = measurer_run(own_fonts, getpid(), RLIM_INFINITY);
+    ASSERT_EQ(start.answer.size(), 2 * sizeof(FontAnswer));
+    ASSERT_EQ((int)start.first_verdict(), (int)FONT_FITS);
     // Glyph 0 of 4096 copies of 4096 copies of the glyphs after it; only a
     // space in the cmap, which keeps the auto-hinter's look at the letters
     // off them.
@@ -668,13 +677,15 @@ TEST_F(FontCheckTest, TheMeasuringProgramAnswersWithinItsMemoryAndOnlyToTheGame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const MeasurerEnd end = measurer_run(ttf_forge(c.font), c.parent_is_this ? getpid() : getppid(), c.data_limit);
+        const MeasurerEnd end =
+            measurer_run({ttf_forge(c.font)}, c.parent_is_this ? getpid() : getppid(), c.data_limit);
         ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
         EXPECT_EQ(WEXITSTATUS(end.status) == 0, c.answers);
         ASSERT_EQ(end.answer.size(), c.answers ? sizeof(FontAnswer) : 0u);
         if (c.answers)
             EXPECT_EQ((int)end.first_verdict(), (int)FONT_OUT_OF_MEMORY);
-        EXPECT_LT(end.cpu, FONT_CHECK_MAX_SECONDS / 8);
+        const rlim_t bound = std::min(c.data_limit, (rlim_t)FONT_CHECK_MAX_MEMORY);
+        EXPECT_LE(end.faults, start.faults + (long)(bound / getpagesize())) << "pages the measuring program touched";
     }
 }
 

@@ -143,7 +143,7 @@ bool test_pointer_warp(int x, int y)
         return false;
     al_register_event_source(queue, al_get_mouse_event_source());
     bool warped = al_set_mouse_xy(a->display, x, y);
-    const double deadline = al_get_time() + 2;
+    const double deadline = al_get_time() + TEST_HANG_SECONDS;
     ALLEGRO_EVENT event;
     while (warped && al_get_time() < deadline) {
         if (al_wait_for_event_timed(queue, &event, 0.05) && event.type == ALLEGRO_EVENT_MOUSE_WARPED &&
@@ -153,7 +153,7 @@ bool test_pointer_warp(int x, int y)
     al_destroy_event_queue(queue);
     if (!warped)
         return false;
-    for (int i = 0; i < 200; ++i) {
+    while (al_get_time() < deadline) {
         ALLEGRO_MOUSE_STATE state;
         al_get_mouse_state(&state);
         if (state.x == x && state.y == y)

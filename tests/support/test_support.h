@@ -21,6 +21,11 @@ App* test_app();
 // data directory); true when they are there.
 bool test_scene();
 
+// How long a test waits for something that is to come before it takes the
+// wait for a hang: far past what it needs on two busy cores, as a deadline
+// that only detects a hang.
+constexpr double TEST_HANG_SECONDS = 60;
+
 // Moves the system's pointer to window position (x, y) of the test window and
 // waits until the game library reports it there; false when it never does.
 bool test_pointer_warp(int x, int y);

@@ -8,6 +8,7 @@
 #include <allegro5/allegro.h>
 #include <dlfcn.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -28,7 +29,13 @@ using namespace button_testing;
 // round trip: every call of Xlib's XQueryPointer in this test program passes
 // here, and those about the game's window are counted. The game library asks
 // too, about the root window (al_get_mouse_cursor_position): not counted.
+// From the question counted pointer_shift_from on, the answer about the
+// game's window puts the pointer pointer_shift_y pixels lower on it, as the
+// X server answers once the window is moved under a still pointer with
+// nothing said to the game library (which then reports no move).
 static int pointer_queries = 0;
+static int pointer_shift_from = INT_MAX;
+static int pointer_shift_y = 0;
 
 Bool XQueryPointer(Display* display, Window window, Window* root, Window* child, int* root_x, int* root_y,
                    int* win_x, int* win_y, unsigned int* mask)
@@ -36,9 +43,13 @@ Bool XQueryPointer(Display* display, Window window, Window* root, Window* child,
     using Query = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
     static const Query xlib = reinterpret_cast<Query>(dlsym(RTLD_NEXT, "XQueryPointer"));
     const App* a = app_get();
-    if (a != nullptr && a->display != nullptr && window == al_get_x_window_id(a->display))
+    const bool game_window = a != nullptr && a->display != nullptr && window == al_get_x_window_id(a->display);
+    if (game_window)
         ++pointer_queries;
-    return xlib != nullptr && xlib(display, window, root, child, root_x, root_y, win_x, win_y, mask);
+    const bool answered = xlib != nullptr && xlib(display, window, root, child, root_x, root_y, win_x, win_y, mask);
+    if (answered && game_window && pointer_queries >= pointer_shift_from)
+        *win_y += pointer_shift_y;
+    return answered;
 }
 
 namespace {
@@ -130,21 +141,14 @@ protected:
         ASSERT_EQ(al_get_display_height(app->display), h);
     }
 
-    // Moves the window to (x, y) on the screen as a window manager moves it
-    // without a resize: the X server moves it at another client's request,
-    // and that client then tells the window its new place with a
-    // ConfigureNotify of its own making, as ICCCM has a window manager do;
-    // the game library takes the place from that notice alone. Nothing tells
-    // the game: it sees the move in the library's copy of the place, which
-    // this waits for.
-    void window_move_as_window_manager(int x, int y)
+    // Tells the game's window from the client other that its place is
+    // (x, y), with a ConfigureNotify of the client's own making, as ICCCM has
+    // a window manager do after a move; the game library takes its copy of
+    // the place from that notice alone, in the order the client's requests
+    // came.
+    void place_notice_send(Display* other, int x, int y)
     {
-        int desktop_x, desktop_y;
-        ASSERT_TRUE(al_get_mouse_cursor_position(&desktop_x, &desktop_y)); // the library's requests done first
-        Display* other = XOpenDisplay(nullptr);
-        ASSERT_NE(other, nullptr);
         const Window window = al_get_x_window_id(app->display);
-        XMoveWindow(other, window, x, y);
         XEvent notice{};
         notice.xconfigure.type = ConfigureNotify;
         notice.xconfigure.event = window;
@@ -156,17 +160,37 @@ protected:
         notice.xconfigure.above = None;
         XSendEvent(other, window, False, StructureNotifyMask, &notice);
         XSync(other, False);
-        XCloseDisplay(other);
+    }
 
-        const double deadline = al_get_time() + 10;
+    // Waits until the game library's copy of the window's place is (x, y).
+    void window_place_wait(int x, int y)
+    {
+        const double deadline = al_get_time() + TEST_HANG_SECONDS;
         int at_x, at_y;
         al_get_window_position(app->display, &at_x, &at_y);
         while ((at_x != x || at_y != y) && al_get_time() < deadline) {
             al_rest(0.01);
             al_get_window_position(app->display, &at_x, &at_y);
         }
-        ASSERT_EQ(at_x, x) << "the window not at its new place within 10 s";
-        ASSERT_EQ(at_y, y) << "the window not at its new place within 10 s";
+        ASSERT_EQ(at_x, x) << "the window not at its new place within " << TEST_HANG_SECONDS << " s";
+        ASSERT_EQ(at_y, y) << "the window not at its new place within " << TEST_HANG_SECONDS << " s";
+    }
+
+    // Moves the window to (x, y) on the screen as a window manager moves it
+    // without a resize: the X server moves it at another client's request,
+    // and that client then tells the window its new place. Nothing tells the
+    // game: it sees the move in the library's copy of the place, which this
+    // waits for.
+    void window_move_as_window_manager(int x, int y)
+    {
+        int desktop_x, desktop_y;
+        ASSERT_TRUE(al_get_mouse_cursor_position(&desktop_x, &desktop_y)); // the library's requests done first
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XMoveWindow(other, al_get_x_window_id(app->display), x, y);
+        place_notice_send(other, x, y);
+        XCloseDisplay(other);
+        window_place_wait(x, y);
     }
 
     // Puts the system's pointer at window position (x, y). A point that lies
@@ -337,27 +361,49 @@ TEST_P(PointerInWindow, APointerMovedBeforeTheMouseIsInstalledIsFoundWhereItIs)
 
     // The pointer leaves the button while the game has no mouse: another
     // client warps it, and the library's X thread takes the motion and drops
-    // it (a round trip on the library's connection reads it, and the thread
-    // takes what was read within a tenth of a second).
+    // it. The thread takes what the client asks after the warp in order:
+    // once it has taken a notice of the window's place a pixel off, and then
+    // the notice of its true place, it has dropped the motion.
     al_uninstall_mouse();
+    int wx, wy;
+    al_get_window_position(app->display, &wx, &wy);
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     XWarpPointer(other, None, al_get_x_window_id(app->display), 0, 0, 0, 0, mid_x, below);
-    XSync(other, False);
+    place_notice_send(other, wx + 1, wy);
+    window_place_wait(wx + 1, wy);
+    place_notice_send(other, wx, wy);
     XCloseDisplay(other);
-    int desktop_x, desktop_y;
-    al_get_mouse_cursor_position(&desktop_x, &desktop_y);
-    al_rest(0.5);
+    window_place_wait(wx, wy);
 
     const bool installed = mouse_install();
     // The mouse is in the game's queue again, as app_init puts it.
     al_register_event_source(app->input_queue, al_get_mouse_event_source());
     ASSERT_TRUE(installed);
+    // Asked again until the pointer moves: from its second answer on, the X
+    // server puts the pointer on the button, as when the window is moved
+    // under it with nothing said to the library, and the game's cursor
+    // follows it.
+    pointer_queries = 0;
+    pointer_shift_from = 2;
+    pointer_shift_y = mid_y - below;
+    const double first_asked = al_get_time();
     update();
     EXPECT_FALSE(b->flags & BUTTON_HOVERED) << "the button the pointer left while the game had no mouse";
     draw();
     clear_buttons(); // the cursor alone on the next frames
     expect_cursor_tip_at(mid_x, below);
+    EXPECT_EQ(pointer_queries, 1) << "questions to the X server in the update after the mouse was installed";
+    mouse_clear_edges(); // the update before ends, as each of the game's does
+    float x, y;
+    mouse_pointer_logical(&x, &y); // the next update's frame draws the cursor
+    // An answer that stayed the same for the settling time is asked no more:
+    // an update that late, on a machine that stalled, tells nothing.
+    if (al_get_time() - first_asked < POINTER_SETTLE_SECONDS) {
+        EXPECT_EQ(pointer_queries, 2) << "questions to the X server in two updates before the pointer moved";
+        expect_cursor_tip_at(mid_x, mid_y);
+    }
+    pointer_shift_from = INT_MAX;
 
     // The next move is the library's again.
     ASSERT_TRUE(test_pointer_warp(mid_x - 1, below));
