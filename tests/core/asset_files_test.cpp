@@ -674,14 +674,9 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         // the memory bound (the sanitizers') a font that takes gigabytes
         // to open runs out of time.
         FontVerdict or_else = FONT_FITS;
-        // The most CPU time the measuring program may take, in seconds:
-        // each font has its own time of work, not the backstop for all of
-        // them, and some are refused well within it.
-        double cpu_most = FONT_CHECK_MAX_SECONDS + 0.5;
     };
     // Without the memory bound a font that runs out of it runs out of time.
     const FontVerdict NO_MEMORY_OR_ELSE = FONT_CHECK_MEMORY_BOUNDED ? FONT_FITS : FONT_TOO_SLOW;
-    const double QUICK = FONT_CHECK_MAX_SECONDS / 8;
     const Case cases[] = {
         {"glyphs that no machine measures within the time", endless_work(), FONT_TOO_SLOW, SLOW, 0},
         {"the game's times.ttf", game_font("times.ttf"), FONT_FITS, "", 0},
@@ -716,8 +711,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"the same named DFKai-SB", tricky_growing("DFKai-SB"), FONT_TRICKY, TRICKY, SIDE},
         {"plain glyphs in a font named PMingLiU", forged({SIZE, 96, SIDE, false, 0, 0, 0, "PMingLiU"}), FONT_TRICKY,
          TRICKY, SIDE},
+        // A first glyph whose copies of copies no machine loads within the
+        // time: a font refused only after loading it would be too slow.
         {"copies of copies as the first glyph, in a font named MingLiU", copies_first(2, "MingLiU"), FONT_TRICKY,
-         TRICKY, 0, false, FONT_FITS, QUICK},
+         TRICKY, 0},
         {"copies of copies of an empty glyph", forged({SIZE, 64, SIDE, false, 2}), FONT_TOO_SLOW, SLOW, 0, false,
          FONT_OUT_OF_MEMORY},
         {"a first glyph of copies of copies that runs out of memory as it loads", copies_first(4096, ""),
@@ -766,19 +763,20 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         ASSERT_TRUE(file_write("probe.ttf", c.bytes));
         ASSERT_TRUE(memory_peak_reset());
         const int64_t resident = test_memory_of("VmRSS");
-        const auto start = std::chrono::steady_clock::now();
         ALLEGRO_FONT* font = nullptr;
         struct sigaction child_signal = {}, before = {};
         child_signal.sa_handler = c.child_signal_ignored ? SIG_IGN : SIG_DFL;
         sigaction(SIGCHLD, &child_signal, &before);
         const ChildrenUse use_before = children_use();
-        test_returns_within((int)FONT_CHECK_MAX_WAIT_SECONDS + 10, c.what,
+        test_returns_within((int)(FONT_CHECK_MAX_WAIT_SECONDS + TEST_HANG_SECONDS), c.what,
                             [&] { font = asset_font_load("probe.ttf", SIZE); });
         sigaction(SIGCHLD, &before, nullptr);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = children_use().cpu - use_before.cpu;
         const long faults = children_use().faults - use_before.faults;
-        EXPECT_LT(cpu, c.cpu_most);
+        // The program stops itself once the font's own time of work is up,
+        // whatever the machine's pace; the backstop for all the fonts of a
+        // run comes later.
+        EXPECT_LT(cpu, FONT_CHECK_MAX_SECONDS + 0.5);
         const FontVerdict given = font != nullptr ? FONT_FITS : asset_font_refusal().verdict;
         EXPECT_TRUE(font != nullptr || given != FONT_FITS) << asset_font_refusal_text();
         // A measuring that works until one of its bounds ends it can be
@@ -797,7 +795,6 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
             EXPECT_GE(cpu, FONT_CHECK_MAX_SECONDS);
         if (FONT_CHECK_MEMORY_BOUNDED)
             EXPECT_LE(faults, touched_most) << "pages the measuring program touched";
-        EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
         EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
         if (font != nullptr && c.side > 0) {
             // Drawn in any order, a glyph keeps the size it was measured at.

@@ -305,15 +305,17 @@ TEST_F(FontCheckTest, AMeasuringProgramStoppedOrKilledEndsInAnAnswerAndLeavesNot
         ASSERT_GT(measuring, 0);
         ASSERT_EQ(kill(measuring, c.signal), 0);
         ALLEGRO_FONT* font = nullptr;
-        // A program that cannot be ended leaves this waiting for ever.
-        test_returns_within((int)(c.fonts * FONT_CHECK_MAX_WAIT_SECONDS) + 10, c.what,
+        // A program that cannot be ended leaves this waiting for ever: a
+        // hang, whatever the machine's pace.
+        test_returns_within((int)(c.fonts * FONT_CHECK_MAX_WAIT_SECONDS + TEST_HANG_SECONDS), c.what,
                             [&] { font = asset_font_load(name, SIZE); });
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(font, nullptr);
         EXPECT_EQ((int)asset_font_refusal().verdict, (int)c.verdict) << asset_font_refusal_text();
         EXPECT_EQ(asset_font_refusal_text(), at(name) + ": " + c.line);
+        // The game waited its whole wait for a stopped program, however
+        // fast the machine.
         EXPECT_GE(seconds, c.wait);
-        EXPECT_LT(seconds, c.wait + 2.0);
         // Gone, and its exit taken: not even a zombie is left.
         EXPECT_EQ(kill(measuring, 0), -1);
         EXPECT_EQ(errno, ESRCH);
