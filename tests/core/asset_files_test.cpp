@@ -584,11 +584,17 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         return ttf_forge({.units_per_em = SIZE, .square = SMALL, .kern_subtables = subtables, .kern_pairs = pairs,
                           .kern_ordered = ordered});
     };
-    // The most pairs a subtable's 16-bit length holds, searched by halves
-    // in 14 steps when in order.
+    // The most pairs a subtable's 16-bit length holds.
     const int FULL = 10920;
-    const int BY_HALVES = std::bit_width((unsigned)FULL);
-    const int AT_BOUND = (int)FONT_KERNING_MAX_PAIRS;
+    // What a lookup costs in n subtables of pairs each, in order or not.
+    const auto kerning_cost = [](int64_t n, int64_t pairs, bool ordered) {
+        return n * (FONT_KERNING_SUBTABLE_PS + (ordered ? std::bit_width((uint64_t)pairs) * FONT_KERNING_STEP_PS
+                                                        : pairs * FONT_KERNING_PAIR_PS + FONT_KERNING_PAIRS_END_PS));
+    };
+    // At the bound: the most pairs of one subtable out of order, and the
+    // most ordered subtables of FULL pairs.
+    const int AT_BOUND = (int)((FONT_KERNING_MAX_PS - kerning_cost(1, 0, false)) / FONT_KERNING_PAIR_PS);
+    const int ORDERED_AT_BOUND = (int)(FONT_KERNING_MAX_PS / kerning_cost(1, FULL, true));
     // Glyph 0 of copies of copies of the glyphs after it, so that the first
     // glyph measured is already hostile; only a space in the cmap, which
     // keeps the auto-hinter's look at the letters off them.
@@ -655,8 +661,9 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         return "its glyphs could fill " + std::to_string(font_pages_bound(&pages)) +
                " pixels of glyph pages, more than 16777216";
     };
-    const auto kerning_line = [](int pairs) {
-        return "its kerning could compare " + std::to_string(pairs) + " pairs a lookup, more than 157";
+    const auto kerning_line = [&](int n, int pairs, bool ordered) {
+        return "its kerning could cost FreeType " + std::to_string(kerning_cost(n, pairs, ordered)) +
+               " ps a lookup, more than 473484 ps";
     };
     struct Case {
         const char* what;
@@ -732,11 +739,21 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, ENDED, 0, false,
          FONT_TOO_SLOW},
         {"32 kern subtables of 10920 pairs out of order", kerned(32, FULL, false), FONT_KERNING_TOO_SLOW,
-         kerning_line(32 * FULL), 0},
-        {"kern subtables of 10920 pairs in order, as many as fit", kerned(AT_BOUND / BY_HALVES, FULL, true),
-         FONT_FITS, "", SMALL},
+         kerning_line(32, FULL, false), 0},
+        {"kern subtables of 10920 pairs in order, as many as fit", kerned(ORDERED_AT_BOUND, FULL, true), FONT_FITS,
+         "", SMALL},
+        {"one subtable more", kerned(ORDERED_AT_BOUND + 1, FULL, true), FONT_KERNING_TOO_SLOW,
+         kerning_line(ORDERED_AT_BOUND + 1, FULL, true), 0},
         {"kern pairs out of order, as many as fit", kerned(1, AT_BOUND, false), FONT_FITS, "", SMALL},
-        {"one pair more", kerned(1, AT_BOUND + 1, false), FONT_KERNING_TOO_SLOW, kerning_line(AT_BOUND + 1), 0},
+        {"one pair more", kerned(1, AT_BOUND + 1, false), FONT_KERNING_TOO_SLOW, kerning_line(1, AT_BOUND + 1, false),
+         0},
+        // As fonts-povray's timrom.ttf keeps its pairs.
+        {"one kern subtable of 306 pairs out of order", kerned(1, 306, false), FONT_FITS, "", SMALL},
+        // Tricky comes first, before the kerning is judged.
+        {"32 kern subtables of 10920 pairs out of order, in a font named MingLiU",
+         ttf_forge({.units_per_em = SIZE, .square = SMALL, .family = "MingLiU", .kern_subtables = 32,
+                    .kern_pairs = FULL, .kern_ordered = false}),
+         FONT_TRICKY, TRICKY, 0},
         {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, "not a TrueType or OpenType font", 0},
         {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, "FreeType cannot read it", 0},
     };

@@ -339,8 +339,8 @@ static void refusal_say(const char* name, const FontMeasure& m)
                       (long long)m.pages, (long long)FONT_PAGES_MAX_PIXELS);
         break;
     case FONT_KERNING_TOO_SLOW:
-        std::snprintf(at, room, "its kerning could compare %lld pairs a lookup, more than %lld", (long long)m.kerning,
-                      (long long)FONT_KERNING_MAX_PAIRS);
+        std::snprintf(at, room, "its kerning could cost FreeType %lld ps a lookup, more than %lld ps",
+                      (long long)m.kerning, (long long)FONT_KERNING_MAX_PS);
         break;
     case FONT_TOO_SLOW:
         std::snprintf(at, room, "its glyphs could not be measured within %g s of CPU time", FONT_CHECK_MAX_SECONDS);

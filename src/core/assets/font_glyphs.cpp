@@ -64,6 +64,9 @@ int64_t font_kerning_cost(const unsigned char* kern, size_t size)
         const unsigned coverage = be16_read(sub + 4);
         if (length <= FORMAT0_HEADER)
             break;
+        // FreeType walks every subtable it keeps at every lookup, searched
+        // or not.
+        cost += FONT_KERNING_SUBTABLE_PS;
         const size_t next = std::min(at + length, size);
         // Format 0 (the high byte), horizontal and not minimum values.
         if (coverage >> 8 == 0 && (coverage & 3) == 1 && next - at >= FORMAT0_HEADER) {
@@ -76,9 +79,9 @@ int64_t font_kerning_cost(const unsigned char* kern, size_t size)
             // halves what is left: floor(log2(n)) + 1 steps at most. FreeType
             // searches a subtable without pairs pair by pair, comparing none.
             if (pairs > 0 && in_order == pairs)
-                cost += std::bit_width(pairs);
+                cost += (int64_t)std::bit_width(pairs) * FONT_KERNING_STEP_PS;
             else
-                cost += (int64_t)pairs;
+                cost += (int64_t)pairs * FONT_KERNING_PAIR_PS + (pairs > 0 ? FONT_KERNING_PAIRS_END_PS : 0);
         }
         at = next;
     }
@@ -206,7 +209,7 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
     // after another. Judged before any glyph is loaded.
     if (FT_IS_TRICKY(face))
         measure.verdict = FONT_TRICKY;
-    else if (measure.kerning > FONT_KERNING_MAX_PAIRS)
+    else if (measure.kerning > FONT_KERNING_MAX_PS)
         measure.verdict = FONT_KERNING_TOO_SLOW;
     else if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
         measure.verdict = FONT_UNREADABLE;
