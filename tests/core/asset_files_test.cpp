@@ -591,6 +591,30 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         return n * (FONT_KERNING_SUBTABLE_PS + (ordered ? std::bit_width((uint64_t)pairs) * FONT_KERNING_STEP_PS
                                                         : pairs * FONT_KERNING_PAIR_PS + FONT_KERNING_PAIRS_END_PS));
     };
+    // A kern table written as it is, in a font of small glyphs.
+    const auto kern_font = [](const std::string& kern) {
+        return ttf_forge({.units_per_em = SIZE, .square = SMALL, .kern = kern});
+    };
+    // Subtables of FULL pairs out of order: 31 of the longest length, whose
+    // last byte no pair takes, and a 32nd whose last pair is the last that
+    // FreeType can compare in any table.
+    using ttf_forge_detail::kern_subtable, ttf_forge_detail::kern_table, ttf_forge_detail::KERN_DESCENDING;
+    const std::string longest = kern_subtable(FULL, KERN_DESCENDING, 1, -1, 1);
+    std::vector<std::string> to_last_pair(31, longest);
+    to_last_pair.push_back(kern_subtable(FULL, KERN_DESCENDING));
+    // Subtables of the longest length filling the file to the game's bound,
+    // some 2 MiB of them within FreeType's 32 and 62 MiB more; out of
+    // memory if measured whole.
+    const auto filling_the_file = [&] {
+        const int64_t rest = (int64_t)kern_font(std::string(4, '\0')).size() - 4;
+        const int64_t room = (ASSET_MAX_BYTES - rest) / 4 * 4;
+        const int64_t n = (room - FONT_KERN_HEADER_BYTES) / (int64_t)longest.size();
+        std::string kern = kern_table({}, (int)n);
+        for (int64_t i = 0; i < n; ++i)
+            kern += longest;
+        kern.resize((size_t)room, '\0');
+        return kern_font(kern);
+    };
     // At the bound: the most pairs of one subtable out of order, and the
     // most ordered subtables of FULL pairs.
     const int AT_BOUND = (int)((FONT_KERNING_MAX_PS - kerning_cost(1, 0, false)) / FONT_KERNING_PAIR_PS);
@@ -740,6 +764,10 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
          FONT_TOO_SLOW},
         {"32 kern subtables of 10920 pairs out of order", kerned(32, FULL, false), FONT_KERNING_TOO_SLOW,
          kerning_line(32, FULL, false), 0},
+        {"32 such subtables, 31 of the longest length: the last pair FreeType compares",
+         kern_font(kern_table(to_last_pair)), FONT_KERNING_TOO_SLOW, kerning_line(32, FULL, false), 0},
+        {"such subtables of the longest length filling the file to 64 MiB: FreeType keeps 32", filling_the_file(),
+         FONT_KERNING_TOO_SLOW, kerning_line(32, FULL, false), 0},
         {"kern subtables of 10920 pairs in order, as many as fit", kerned(ORDERED_AT_BOUND, FULL, true), FONT_FITS,
          "", SMALL},
         {"one subtable more", kerned(ORDERED_AT_BOUND + 1, FULL, true), FONT_KERNING_TOO_SLOW,
@@ -801,7 +829,9 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         if (given == FONT_TOO_SLOW)
             EXPECT_GE(cpu, FONT_CHECK_MAX_SECONDS);
         EXPECT_LT(seconds, FONT_CHECK_MAX_WAIT_SECONDS + 2.0);
-        EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
+        // The measuring's memory is the measuring program's; the game holds
+        // the font's bytes.
+        EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024 + (int64_t)c.bytes.size());
         if (font != nullptr && c.side > 0) {
             // Drawn in any order, a glyph keeps the size it was measured at.
             al_draw_text(font, al_map_rgb(0, 0, 0), 0, 0, 0, "N");

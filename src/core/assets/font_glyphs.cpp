@@ -49,15 +49,14 @@ int64_t font_pages_bound(const FontPages* pages)
 
 int64_t font_kerning_cost(const unsigned char* kern, size_t size)
 {
-    // Each subtable: version, length, coverage (6 bytes), then for format 0
-    // the pair count and three search fields (8 bytes), then pairs of a key
-    // (left glyph << 16 | right glyph) and a value (6 bytes).
-    const size_t HEADER = 6, FORMAT0_HEADER = HEADER + 8, PAIR = 6;
-    if (size < 4)
+    // A subtable's version, length and coverage come first; the format 0
+    // fields after them.
+    const size_t HEADER = 6, FORMAT0_HEADER = FONT_KERN_SUBTABLE_HEADER_BYTES, PAIR = FONT_KERN_PAIR_BYTES;
+    if (size < FONT_KERN_HEADER_BYTES)
         return 0;
     const unsigned subtables = std::min<unsigned>(be16_read(kern + 2), FONT_KERN_MAX_SUBTABLES);
     int64_t cost = 0;
-    size_t at = 4;
+    size_t at = FONT_KERN_HEADER_BYTES;
     for (unsigned i = 0; i < subtables && size - at >= HEADER; ++i) {
         const unsigned char* sub = kern + at;
         const size_t length = be16_read(sub + 2);
@@ -89,7 +88,8 @@ int64_t font_kerning_cost(const unsigned char* kern, size_t size)
 }
 
 // The cost of a kerning lookup in face (font_kerning_cost), read from its
-// kern table as FreeType finds it, no further than FreeType could walk; 0
+// kern table as FreeType finds it, no further than the last pair FreeType
+// could compare (FONT_KERN_MAX_BYTES of a table of any length); 0
 // when it has none. The table is read through the face's memory, so that a
 // failed allocation is seen as the measuring's.
 static int64_t face_kerning_cost(FT_Face face)

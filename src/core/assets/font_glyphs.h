@@ -115,13 +115,29 @@ constexpr bool FONT_CHECK_MEMORY_BOUNDED = false;
 constexpr bool FONT_CHECK_MEMORY_BOUNDED = true;
 #endif
 
+// A kern table: a header of FONT_KERN_HEADER_BYTES, then subtables, each a
+// header of FONT_KERN_SUBTABLE_HEADER_BYTES (version, length, coverage; for
+// format 0 the pair count and three search fields) and pairs of
+// FONT_KERN_PAIR_BYTES (a key, left glyph << 16 | right glyph, and a value).
 // FreeType (2.12, tt_face_load_kern) keeps at most FONT_KERN_MAX_SUBTABLES
-// subtables of a font's kern table, each at most
-// FONT_KERN_SUBTABLE_MAX_BYTES long (its length is 16 bits), after a header
-// of 4 bytes: FONT_KERN_MAX_BYTES is the most of the table it ever reads.
+// subtables, each at most FONT_KERN_SUBTABLE_MAX_BYTES long (its length is
+// 16 bits), and searches only the whole pairs within a subtable's length:
+// FONT_KERN_SUBTABLE_MAX_PAIRS, whose end leaves the last byte of a
+// subtable of the longest length unread. The next subtable starts at the
+// length all the same, so the last pair FreeType can ever compare ends at
+// FONT_KERN_MAX_BYTES: 31 subtables of the longest length, then the pairs
+// of the 32nd.
+constexpr int64_t FONT_KERN_HEADER_BYTES = 4;
+constexpr int64_t FONT_KERN_SUBTABLE_HEADER_BYTES = 6 + 8;
+constexpr int64_t FONT_KERN_PAIR_BYTES = 6;
 constexpr int FONT_KERN_MAX_SUBTABLES = 32;
 constexpr int64_t FONT_KERN_SUBTABLE_MAX_BYTES = 0xFFFF;
-constexpr int64_t FONT_KERN_MAX_BYTES = 4 + FONT_KERN_MAX_SUBTABLES * FONT_KERN_SUBTABLE_MAX_BYTES;
+constexpr int64_t FONT_KERN_SUBTABLE_MAX_PAIRS =
+    (FONT_KERN_SUBTABLE_MAX_BYTES - FONT_KERN_SUBTABLE_HEADER_BYTES) / FONT_KERN_PAIR_BYTES;
+constexpr int64_t FONT_KERN_MAX_BYTES = FONT_KERN_HEADER_BYTES +
+                                        (FONT_KERN_MAX_SUBTABLES - 1) * FONT_KERN_SUBTABLE_MAX_BYTES +
+                                        FONT_KERN_SUBTABLE_HEADER_BYTES +
+                                        FONT_KERN_SUBTABLE_MAX_PAIRS * FONT_KERN_PAIR_BYTES;
 
 // What one kerning lookup may cost FreeType, in picoseconds
 // (font_kerning_cost). The game library asks FreeType for the kerning of
@@ -171,7 +187,8 @@ constexpr int64_t FONT_KERNING_MAX_PS = (int64_t)(FONT_KERNING_FRAME_SHARE / 60 
 // (floor(log2(n)) + 1 steps of FONT_KERNING_STEP_PS for n pairs), pair by
 // pair otherwise (n of FONT_KERNING_PAIR_PS and FONT_KERNING_PAIRS_END_PS),
 // each walked for FONT_KERNING_SUBTABLE_PS. A subtable's length is 16
-// bits: one of more than 10920 pairs says less than it holds, and FreeType
+// bits: one of more than FONT_KERN_SUBTABLE_MAX_PAIRS pairs says less than
+// it holds, and FreeType
 // takes what it says.
 int64_t font_kerning_cost(const unsigned char* kern, size_t size);
 
