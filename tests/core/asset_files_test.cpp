@@ -611,11 +611,41 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         return ttf_forge({.units_per_em = SIZE, .square = SMALL, .kern_subtables = subtables, .kern_pairs = pairs,
                           .kern_ordered = ordered});
     };
-    // The most pairs a subtable's 16-bit length holds, searched by halves
-    // in 14 steps when in order.
+    // The most pairs a subtable's 16-bit length holds.
     const int FULL = 10920;
-    const int BY_HALVES = std::bit_width((unsigned)FULL);
-    const int AT_BOUND = (int)FONT_KERNING_MAX_PAIRS;
+    // What a lookup costs in n subtables of pairs each, in order or not.
+    const auto kerning_cost = [](int64_t n, int64_t pairs, bool ordered) {
+        return n * (FONT_KERNING_SUBTABLE_PS + (ordered ? std::bit_width((uint64_t)pairs) * FONT_KERNING_STEP_PS
+                                                        : pairs * FONT_KERNING_PAIR_PS + FONT_KERNING_PAIRS_END_PS));
+    };
+    // A kern table written as it is, in a font of small glyphs.
+    const auto kern_font = [](const std::string& kern) {
+        return ttf_forge({.units_per_em = SIZE, .square = SMALL, .kern = kern});
+    };
+    // Subtables of FULL pairs out of order: 31 of the longest length, whose
+    // last byte no pair takes, and a 32nd whose last pair is the last that
+    // FreeType can compare in any table.
+    using ttf_forge_detail::kern_subtable, ttf_forge_detail::kern_table, ttf_forge_detail::KERN_DESCENDING;
+    const std::string longest = kern_subtable(FULL, KERN_DESCENDING, 1, -1, 1);
+    std::vector<std::string> to_last_pair(31, longest);
+    to_last_pair.push_back(kern_subtable(FULL, KERN_DESCENDING));
+    // Subtables of the longest length filling the file to the game's bound,
+    // some 2 MiB of them within FreeType's 32 and 62 MiB more; out of
+    // memory if measured whole.
+    const auto filling_the_file = [&] {
+        const int64_t rest = (int64_t)kern_font(std::string(4, '\0')).size() - 4;
+        const int64_t room = (ASSET_MAX_BYTES - rest) / 4 * 4;
+        const int64_t n = (room - FONT_KERN_HEADER_BYTES) / (int64_t)longest.size();
+        std::string kern = kern_table({}, (int)n);
+        for (int64_t i = 0; i < n; ++i)
+            kern += longest;
+        kern.resize((size_t)room, '\0');
+        return kern_font(kern);
+    };
+    // At the bound: the most pairs of one subtable out of order, and the
+    // most ordered subtables of FULL pairs.
+    const int AT_BOUND = (int)((FONT_KERNING_MAX_PS - kerning_cost(1, 0, false)) / FONT_KERNING_PAIR_PS);
+    const int ORDERED_AT_BOUND = (int)(FONT_KERNING_MAX_PS / kerning_cost(1, FULL, true));
     // Glyph 0 of copies of copies of the glyphs after it, so that the first
     // glyph measured is already hostile; only a space in the cmap, which
     // keeps the auto-hinter's look at the letters off them.
@@ -657,8 +687,9 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         return "its glyphs could fill " + std::to_string(font_pages_bound(&pages)) +
                " pixels of glyph pages, more than 16777216";
     };
-    const auto kerning_line = [](int pairs) {
-        return "its kerning could compare " + std::to_string(pairs) + " pairs a lookup, more than 157";
+    const auto kerning_line = [&](int n, int pairs, bool ordered) {
+        return "its kerning could cost FreeType " + std::to_string(kerning_cost(n, pairs, ordered)) +
+               " ps a lookup, more than 473484 ps";
     };
     struct Case {
         const char* what;
@@ -724,11 +755,25 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
         {"copies nested 65534 deep", forged({SIZE, 65535, SIDE, false, 1}), FONT_MEASURING_ENDED, ENDED, 0, false,
          FONT_TOO_SLOW},
         {"32 kern subtables of 10920 pairs out of order", kerned(32, FULL, false), FONT_KERNING_TOO_SLOW,
-         kerning_line(32 * FULL), 0},
-        {"kern subtables of 10920 pairs in order, as many as fit", kerned(AT_BOUND / BY_HALVES, FULL, true),
-         FONT_FITS, "", SMALL},
+         kerning_line(32, FULL, false), 0},
+        {"32 such subtables, 31 of the longest length: the last pair FreeType compares",
+         kern_font(kern_table(to_last_pair)), FONT_KERNING_TOO_SLOW, kerning_line(32, FULL, false), 0},
+        {"such subtables of the longest length filling the file to 64 MiB: FreeType keeps 32", filling_the_file(),
+         FONT_KERNING_TOO_SLOW, kerning_line(32, FULL, false), 0},
+        {"kern subtables of 10920 pairs in order, as many as fit", kerned(ORDERED_AT_BOUND, FULL, true), FONT_FITS,
+         "", SMALL},
+        {"one subtable more", kerned(ORDERED_AT_BOUND + 1, FULL, true), FONT_KERNING_TOO_SLOW,
+         kerning_line(ORDERED_AT_BOUND + 1, FULL, true), 0},
         {"kern pairs out of order, as many as fit", kerned(1, AT_BOUND, false), FONT_FITS, "", SMALL},
-        {"one pair more", kerned(1, AT_BOUND + 1, false), FONT_KERNING_TOO_SLOW, kerning_line(AT_BOUND + 1), 0},
+        {"one pair more", kerned(1, AT_BOUND + 1, false), FONT_KERNING_TOO_SLOW, kerning_line(1, AT_BOUND + 1, false),
+         0},
+        // As fonts-povray's timrom.ttf keeps its pairs.
+        {"one kern subtable of 306 pairs out of order", kerned(1, 306, false), FONT_FITS, "", SMALL},
+        // Tricky comes first, before the kerning is judged.
+        {"32 kern subtables of 10920 pairs out of order, in a font named MingLiU",
+         ttf_forge({.units_per_em = SIZE, .square = SMALL, .family = "MingLiU", .kern_subtables = 32,
+                    .kern_pairs = FULL, .kern_ordered = false}),
+         FONT_TRICKY, TRICKY, 0},
         {"no font at all", std::string(4096, 'x'), FONT_NOT_TRUETYPE, "not a TrueType or OpenType font", 0},
         {"a font cut short", game_font("times.ttf").substr(0, 2000), FONT_UNREADABLE, "FreeType cannot read it", 0},
     };
@@ -795,7 +840,9 @@ TEST_F(AssetFilesTest, FontsAreMeasuredGlyphByGlyphBeforeAnyIsDrawn)
             EXPECT_GE(cpu, FONT_CHECK_MAX_SECONDS);
         if (FONT_CHECK_MEMORY_BOUNDED)
             EXPECT_LE(faults, touched_most) << "pages the measuring program touched";
-        EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024);
+        // The measuring's memory is the measuring program's; the game holds
+        // the font's bytes.
+        EXPECT_LT(test_memory_of("VmHWM"), resident + 64 * 1024 * 1024 + (int64_t)c.bytes.size());
         if (font != nullptr && c.side > 0) {
             // Drawn in any order, a glyph keeps the size it was measured at.
             al_draw_text(font, al_map_rgb(0, 0, 0), 0, 0, 0, "N");

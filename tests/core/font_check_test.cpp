@@ -366,7 +366,7 @@ TEST_F(FontCheckTest, AnAnswerThatIsNotThisBuildsToThisRequestIsRefused)
     ASSERT_TRUE(font_write("other.request", request_of(other_request, {times})));
     // The request's mark, then a measure of the stand-in's making.
     const auto marked = [](const FontMeasure& m) { return "head -c " + std::to_string(sizeof(FontMark)) + "; " + printf_of(bytes_of(m)); };
-    const FontMeasure fits = measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, FONT_PAGES_MAX_PIXELS, FONT_KERNING_MAX_PAIRS);
+    const FontMeasure fits = measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, FONT_PAGES_MAX_PIXELS, FONT_KERNING_MAX_PS);
     struct Case {
         const char* what;
         std::string stand_in;
@@ -391,7 +391,7 @@ TEST_F(FontCheckTest, AnAnswerThatIsNotThisBuildsToThisRequestIsRefused)
         {"fits, with a pixel of pages over their bound",
          marked(measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, FONT_PAGES_MAX_PIXELS + 1, fits.kerning)), false},
         {"fits, with kerning over its bound",
-         marked(measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, fits.pages, FONT_KERNING_MAX_PAIRS + 1)), false},
+         marked(measure_of(FONT_FITS, FONT_GLYPH_MAX_SIDE, fits.pages, FONT_KERNING_MAX_PS + 1)), false},
         {"fits, with a glyph of a negative width", marked(measure_of(FONT_FITS, -1, fits.pages, fits.kerning)),
          false},
     };

@@ -279,7 +279,7 @@ static bool answer_readable(const FontAnswer& answer, const FontMark& mark)
     case FONT_FITS:
         return m.glyph_w >= 0 && m.glyph_w <= FONT_GLYPH_MAX_SIDE && m.glyph_h >= 0 &&
                m.glyph_h <= FONT_GLYPH_MAX_SIDE && m.pages >= 0 && m.pages <= FONT_PAGES_MAX_PIXELS &&
-               m.kerning >= 0 && m.kerning <= FONT_KERNING_MAX_PAIRS;
+               m.kerning >= 0 && m.kerning <= FONT_KERNING_MAX_PS;
     case FONT_UNREADABLE:
     case FONT_GLYPH_TOO_LARGE:
     case FONT_PAGES_TOO_MANY:
@@ -397,8 +397,8 @@ static void refusal_say(const char* name, const FontMeasure& m)
                       (long long)m.pages, (long long)FONT_PAGES_MAX_PIXELS);
         break;
     case FONT_KERNING_TOO_SLOW:
-        std::snprintf(at, room, "its kerning could compare %lld pairs a lookup, more than %lld", (long long)m.kerning,
-                      (long long)FONT_KERNING_MAX_PAIRS);
+        std::snprintf(at, room, "its kerning could cost FreeType %lld ps a lookup, more than %lld ps",
+                      (long long)m.kerning, (long long)FONT_KERNING_MAX_PS);
         break;
     case FONT_TOO_SLOW:
         std::snprintf(at, room, "its glyphs could not be measured within %g s of CPU time", FONT_CHECK_MAX_SECONDS);

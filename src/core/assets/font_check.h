@@ -42,8 +42,8 @@ void asset_fonts_measure_start(const char* const* names, int count, int size);
 // fill more than FONT_PAGES_MAX_PIXELS of glyph pages, they cannot all be
 // measured within FONT_CHECK_MAX_SECONDS of CPU time or FONT_CHECK_MAX_MEMORY,
 // FreeType would run the font's own glyph programs (a font it classes as
-// tricky), one lookup of its kerning could compare more than
-// FONT_KERNING_MAX_PAIRS pairs, or the measuring program ends without an
+// tricky), one lookup of its kerning could cost FreeType more than
+// FONT_KERNING_MAX_PS, or the measuring program ends without an
 // answer, gives none within the game's wait (stopped, or starved of the
 // processor), gives one the game cannot read (another build's or program's,
 // cut short, or with a verdict or figures it never gives), cannot be

@@ -49,21 +49,23 @@ int64_t font_pages_bound(const FontPages* pages)
 
 int64_t font_kerning_cost(const unsigned char* kern, size_t size)
 {
-    // Each subtable: version, length, coverage (6 bytes), then for format 0
-    // the pair count and three search fields (8 bytes), then pairs of a key
-    // (left glyph << 16 | right glyph) and a value (6 bytes).
-    const size_t HEADER = 6, FORMAT0_HEADER = HEADER + 8, PAIR = 6;
-    if (size < 4)
+    // A subtable's version, length and coverage come first; the format 0
+    // fields after them.
+    const size_t HEADER = 6, FORMAT0_HEADER = FONT_KERN_SUBTABLE_HEADER_BYTES, PAIR = FONT_KERN_PAIR_BYTES;
+    if (size < FONT_KERN_HEADER_BYTES)
         return 0;
     const unsigned subtables = std::min<unsigned>(be16_read(kern + 2), FONT_KERN_MAX_SUBTABLES);
     int64_t cost = 0;
-    size_t at = 4;
+    size_t at = FONT_KERN_HEADER_BYTES;
     for (unsigned i = 0; i < subtables && size - at >= HEADER; ++i) {
         const unsigned char* sub = kern + at;
         const size_t length = be16_read(sub + 2);
         const unsigned coverage = be16_read(sub + 4);
         if (length <= FORMAT0_HEADER)
             break;
+        // FreeType walks every subtable it keeps at every lookup, searched
+        // or not.
+        cost += FONT_KERNING_SUBTABLE_PS;
         const size_t next = std::min(at + length, size);
         // Format 0 (the high byte), horizontal and not minimum values.
         if (coverage >> 8 == 0 && (coverage & 3) == 1 && next - at >= FORMAT0_HEADER) {
@@ -76,9 +78,9 @@ int64_t font_kerning_cost(const unsigned char* kern, size_t size)
             // halves what is left: floor(log2(n)) + 1 steps at most. FreeType
             // searches a subtable without pairs pair by pair, comparing none.
             if (pairs > 0 && in_order == pairs)
-                cost += std::bit_width(pairs);
+                cost += (int64_t)std::bit_width(pairs) * FONT_KERNING_STEP_PS;
             else
-                cost += (int64_t)pairs;
+                cost += (int64_t)pairs * FONT_KERNING_PAIR_PS + (pairs > 0 ? FONT_KERNING_PAIRS_END_PS : 0);
         }
         at = next;
     }
@@ -86,7 +88,8 @@ int64_t font_kerning_cost(const unsigned char* kern, size_t size)
 }
 
 // The cost of a kerning lookup in face (font_kerning_cost), read from its
-// kern table as FreeType finds it, no further than FreeType could walk; 0
+// kern table as FreeType finds it, no further than the last pair FreeType
+// could compare (FONT_KERN_MAX_BYTES of a table of any length); 0
 // when it has none. The table is read through the face's memory, so that a
 // failed allocation is seen as the measuring's.
 static int64_t face_kerning_cost(FT_Face face)
@@ -206,7 +209,7 @@ FontMeasure font_glyphs_measure(const unsigned char* bytes, size_t size, int pix
     // after another. Judged before any glyph is loaded.
     if (FT_IS_TRICKY(face))
         measure.verdict = FONT_TRICKY;
-    else if (measure.kerning > FONT_KERNING_MAX_PAIRS)
+    else if (measure.kerning > FONT_KERNING_MAX_PS)
         measure.verdict = FONT_KERNING_TOO_SLOW;
     else if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixel_size) != 0)
         measure.verdict = FONT_UNREADABLE;

@@ -115,48 +115,81 @@ constexpr bool FONT_CHECK_MEMORY_BOUNDED = false;
 constexpr bool FONT_CHECK_MEMORY_BOUNDED = true;
 #endif
 
+// A kern table: a header of FONT_KERN_HEADER_BYTES, then subtables, each a
+// header of FONT_KERN_SUBTABLE_HEADER_BYTES (version, length, coverage; for
+// format 0 the pair count and three search fields) and pairs of
+// FONT_KERN_PAIR_BYTES (a key, left glyph << 16 | right glyph, and a value).
 // FreeType (2.12, tt_face_load_kern) keeps at most FONT_KERN_MAX_SUBTABLES
-// subtables of a font's kern table, each at most
-// FONT_KERN_SUBTABLE_MAX_BYTES long (its length is 16 bits), after a header
-// of 4 bytes: FONT_KERN_MAX_BYTES is the most of the table it ever reads.
+// subtables, each at most FONT_KERN_SUBTABLE_MAX_BYTES long (its length is
+// 16 bits), and searches only the whole pairs within a subtable's length:
+// FONT_KERN_SUBTABLE_MAX_PAIRS, whose end leaves the last byte of a
+// subtable of the longest length unread. The next subtable starts at the
+// length all the same, so the last pair FreeType can ever compare ends at
+// FONT_KERN_MAX_BYTES: 31 subtables of the longest length, then the pairs
+// of the 32nd.
+constexpr int64_t FONT_KERN_HEADER_BYTES = 4;
+constexpr int64_t FONT_KERN_SUBTABLE_HEADER_BYTES = 6 + 8;
+constexpr int64_t FONT_KERN_PAIR_BYTES = 6;
 constexpr int FONT_KERN_MAX_SUBTABLES = 32;
 constexpr int64_t FONT_KERN_SUBTABLE_MAX_BYTES = 0xFFFF;
-constexpr int64_t FONT_KERN_MAX_BYTES = 4 + FONT_KERN_MAX_SUBTABLES * FONT_KERN_SUBTABLE_MAX_BYTES;
+constexpr int64_t FONT_KERN_SUBTABLE_MAX_PAIRS =
+    (FONT_KERN_SUBTABLE_MAX_BYTES - FONT_KERN_SUBTABLE_HEADER_BYTES) / FONT_KERN_PAIR_BYTES;
+constexpr int64_t FONT_KERN_MAX_BYTES = FONT_KERN_HEADER_BYTES +
+                                        (FONT_KERN_MAX_SUBTABLES - 1) * FONT_KERN_SUBTABLE_MAX_BYTES +
+                                        FONT_KERN_SUBTABLE_HEADER_BYTES +
+                                        FONT_KERN_SUBTABLE_MAX_PAIRS * FONT_KERN_PAIR_BYTES;
 
-// The most pairs one kerning lookup may compare (font_kerning_cost). The
-// game library asks FreeType for the kerning of every two neighbouring
-// characters at every drawing of a text and keeps none of it: the
-// high-score table, ten rows of names that reach the screen's edge, makes
-// FONT_KERNING_LOOKUPS_A_FRAME lookups a frame (counted: 4392 in a font of
-// glyphs 7 pixels wide, 3632 in times.ttf with names of i; the menu 79;
-// names of marks that take no width make up to 32000, as the table's cut
-// of a cell counts each glyph a pixel). Measured (FT_Get_Kerning on forged
-// fonts, a machine busy with other work), a pair compared costs FreeType
-// 0.25 to 0.55 ns in a search pair by pair and 2 to 2.9 ns in a search by
-// halves, whose every step is a jump the processor cannot foresee:
-// FONT_KERNING_PAIR_SECONDS is the dearer, rounded up. Kerning may take
-// FONT_KERNING_FRAME_SHARE of a frame of 60 Hz: 157 pairs, 2.1 ms a frame.
-// A font of 32 subtables of 10920 pairs out of order compares 349440 (0.4
-// to 0.8 s a frame); 11 ordered subtables of as many compare 154. Debian's
-// fonts keep their pairs in order: FreeSerif Bold compares 70 (5 subtables
-// of 9772 to 10666 pairs), DejaVu Sans ExtraLight 50, Open Sans 13 (one
-// subtable of 18694 pairs, of which FreeType reads 7771), the game's own 10
-// (times.ttf) and 11.
+// What one kerning lookup may cost FreeType, in picoseconds
+// (font_kerning_cost). The game library asks FreeType for the kerning of
+// every two neighbouring characters at every drawing of a text and keeps
+// none of it: the high-score table, ten rows of names that reach the
+// screen's edge, makes FONT_KERNING_LOOKUPS_A_FRAME lookups a frame
+// (counted: 4392 in a font of glyphs 7 pixels wide, 3632 in times.ttf with
+// names of i; the menu 79; names of marks that take no width make up to
+// 32000, as the table's cut of a cell counts each glyph a pixel). Kerning
+// may take FONT_KERNING_FRAME_SHARE of a frame of 60 Hz: FONT_KERNING_MAX_PS
+// a lookup, 2.1 ms a frame.
+//
+// FreeType walks every subtable it keeps at every lookup, and searches one
+// out of order pair by pair and an ordered one by halves, each step a jump
+// the processor cannot foresee; they cost differently. Timed by
+// bench/kerning_bench.cpp (FT_Get_Kerning's dearest lookup, a pair no
+// subtable holds, in forged fonts; the least of 200 rounds of a quarter of
+// a millisecond, pinned to one core, load average 3 to 4): a line through
+// one subtable out of order of 100 to 3200 pairs gives 0.284 ns a pair
+// (FONT_KERNING_PAIR_PS) and, less a lookup with no kern table (7.9 ns) and
+// a subtable's walk, 11.4 to 13 ns for the end of the search, which the
+// processor does not foresee once it is past a few dozen pairs
+// (FONT_KERNING_PAIRS_END_PS); 1 to 32 subtables of 8 pairs out of order
+// give 2.1 to 2.4 ns a subtable walked (FONT_KERNING_SUBTABLE_PS; 1.8 to 2
+// ns skipped); 1 to 32 ordered subtables of 10920 pairs 20.7 ns a subtable
+// of 14 steps, 1.31 ns a step (FONT_KERNING_STEP_PS), 4.6 times a pair.
+// The dearest lookups at the bound: 1618 pairs out of order 481 ns (1619,
+// refused, 481 ns); 22 ordered subtables of 10920 pairs fit, 23 (484 ns)
+// are refused; fonts-povray's timrom.ttf (306 pairs out of order) 109 ns,
+// cyrvetic.ttf (222) 84 ns. Subtables of fewer than about 30 pairs out of
+// order end where the processor foresees it, in a loop of one lookup: 32 of
+// 4 pairs, refused, take 124 ns there.
 constexpr int FONT_KERNING_LOOKUPS_A_FRAME = 4400;
-constexpr double FONT_KERNING_PAIR_SECONDS = 3e-9;
 constexpr double FONT_KERNING_FRAME_SHARE = 1.0 / 8;
-constexpr int64_t FONT_KERNING_MAX_PAIRS =
-    (int64_t)(FONT_KERNING_FRAME_SHARE / 60 / (FONT_KERNING_LOOKUPS_A_FRAME * FONT_KERNING_PAIR_SECONDS));
+constexpr int64_t FONT_KERNING_PAIR_PS = 284;
+constexpr int64_t FONT_KERNING_STEP_PS = 1310;
+constexpr int64_t FONT_KERNING_SUBTABLE_PS = 2365;
+constexpr int64_t FONT_KERNING_PAIRS_END_PS = 11400;
+constexpr int64_t FONT_KERNING_MAX_PS = (int64_t)(FONT_KERNING_FRAME_SHARE / 60 * 1e12 / FONT_KERNING_LOOKUPS_A_FRAME);
 
-// The most pairs that one kerning lookup (FreeType's FT_Get_Kerning) compares
-// in the kern table of size bytes, as FreeType 2.12 reads it: the subtables
-// it keeps (at most FONT_KERN_MAX_SUBTABLES, up to the first whose length is
-// 14 or less), of which it searches the horizontal ones of format 0 (none
-// other), each for as many pairs as its count says and its length holds,
-// by halves when no key is smaller than the one before it
-// (floor(log2(n)) + 1 pairs of n), pair by pair otherwise (all n). A
-// subtable's length is 16 bits: one of more than 10920 pairs says less than
-// it holds, and FreeType takes what it says.
+// What one kerning lookup (FreeType's FT_Get_Kerning) costs at most in the
+// kern table of size bytes, in picoseconds, as FreeType 2.12 reads it: the
+// subtables it keeps (at most FONT_KERN_MAX_SUBTABLES, up to the first
+// whose length is 14 or less), of which it searches the horizontal ones of
+// format 0 (none other), each for as many pairs as its count says and its
+// length holds, by halves when no key is smaller than the one before it
+// (floor(log2(n)) + 1 steps of FONT_KERNING_STEP_PS for n pairs), pair by
+// pair otherwise (n of FONT_KERNING_PAIR_PS and FONT_KERNING_PAIRS_END_PS),
+// each walked for FONT_KERNING_SUBTABLE_PS. A subtable's length is 16
+// bits: one of more than FONT_KERN_SUBTABLE_MAX_PAIRS pairs says less than
+// it holds, and FreeType
+// takes what it says.
 int64_t font_kerning_cost(const unsigned char* kern, size_t size);
 
 // What the measuring made of a font, as the measuring program answers it.
@@ -175,7 +208,7 @@ enum FontVerdict : uint8_t {
     FONT_OUT_OF_MEMORY,    // its measuring needed more than FONT_CHECK_MAX_MEMORY
     FONT_NO_ANSWER,        // no answer within the game's wait (the program stopped or starved)
     FONT_NO_FREETYPE,      // the measuring program could not start FreeType, before any font
-    FONT_KERNING_TOO_SLOW, // a kerning lookup could compare more than FONT_KERNING_MAX_PAIRS pairs
+    FONT_KERNING_TOO_SLOW, // a kerning lookup could cost FreeType more than FONT_KERNING_MAX_PS
     FONT_ANSWER_UNREADABLE, // the measuring program's answer is not one of this build's to this request
 };
 
