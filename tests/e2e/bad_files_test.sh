@@ -90,16 +90,16 @@ echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 # A file that cannot be loaded ends the game: with its error box for the
 # cursor, the icon and the fonts, without one for the play world's pictures
 # and the button image, and with a line on stderr that says why either way.
-# It ends promptly (the picture of 16000x16000 alone took 20 s to decode),
-# and a picture that would decode to gigabytes is refused from its header:
-# the game's memory stays far below that (it runs in about 100 MiB). A font
-# is refused from its glyphs (one whose glyphs were 4219 pixels took 5 GiB
-# and no frame for 25 s; one larger than any glyph page drew none at all;
-# one named DFKai-SB, whose glyphs' own programs made a glyph 32000 pixels
-# taller after another, ran the menu at under two frames a second),
-# and a button image larger than a button from its header (the menu ran at
-# two frames a second with one of 8000x8000).
-PROMPT=60
+# It ends by itself: a file that is not refused leaves the game running,
+# which the usual deadlines (they only tell a hang) catch. A picture that
+# would decode to gigabytes (one of 16000x16000 took 20 s) is refused from
+# its header: the game's memory stays far below that (it runs in about
+# 100 MiB). A font is refused from its glyphs (one whose glyphs were 4219
+# pixels took 5 GiB and no frame for 25 s; one larger than any glyph page
+# drew none at all; one named DFKai-SB, whose glyphs' own programs made a
+# glyph 32000 pixels taller after another, ran the menu at under two frames
+# a second), and a button image larger than a button from its header (the
+# menu ran at two frames a second with one of 8000x8000).
 HUGE="$WORK/huge.png"
 png_solid 16000 16000 "$HUGE"
 # Root reads a file whatever its permissions say: for a file with no read
@@ -134,12 +134,12 @@ while IFS='|' read -r what file make heading why; do
   if [ "$make" = unreadable ]; then KESTOVAR_BIN=$HELD game_start; else game_start; fi
   memory_watch
   if [ -n "$heading" ]; then
-    box=$(window_wait "Error!" "$PROMPT") || fail "no error box for $what within $PROMPT s"
+    box=$(window_wait "Error!") || fail "no error box for $what within $WAIT s"
     wait_until "$WAIT" box_says "$box" "box-$make-$(basename "${file%.*}")" "$heading" ||
       fail "the box for $what lacks '$heading'"
     error_box_ok "$box"
   fi
-  code=$(game_wait_exit "$PROMPT")
+  code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
   # Its line says why: the box's, or the file's where there is no box; a
   # font's line, which names the file and why, comes before the box's.
