@@ -239,6 +239,9 @@ for end in killed display_lost; do
   "$TTF_FORGE" "$WORK/data/fonts/times.ttf" 25 64 124 0 2
   INNER="" MEASURER=""
   KESTOVAR_BIN="$WORK/keeper" game_start
+  # The display goes once the window is up: what is judged here is the
+  # measuring's end, not the making of the window.
+  [ "$end" = killed ] || game_window
   wait_until "$WAIT" measurer_there || fail "no measuring program under the game"
   case $end in
     killed) kill -9 "$INNER" ;;

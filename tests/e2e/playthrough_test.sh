@@ -348,7 +348,8 @@ watched=$((f_last_play - f_first_play))
 echo "   survived ${survived} s; ${played} s from before NEW GAME to the game-over shot;" \
   "$watched frames drawn while play was watched"
 # A survival time of S seconds shows from 60 S updates of play to 60 S + 59.
-# Less than two seconds of frames cannot tell a clock that stands still.
+# At least two seconds of frames are watched, so that a clock that stands
+# still or runs slow cannot pass by showing less than a second.
 [ "$watched" -ge $((2 * GAME_FRAME_RATE)) ] ||
   fail "only $watched frames were drawn while play was watched, too few to judge the survival time $clock"
 [ "$watched" -lt $(((survived + 1) * GAME_FRAME_RATE)) ] ||
