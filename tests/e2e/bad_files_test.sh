@@ -91,16 +91,16 @@ echo "   peak memory $(($(memory_peak) / 1024)) MiB"
 # cursor, the icon and the fonts, without one for the play world's pictures
 # and the button image, and with a line on stderr that names the file and
 # says why either way, before the box's line.
-# It ends promptly (the picture of 16000x16000 alone took 20 s to decode),
-# and a picture that would decode to gigabytes is refused from its header:
-# the game's memory stays far below that (it runs in about 100 MiB). A font
-# is refused from its glyphs (one whose glyphs were 4219 pixels took 5 GiB
-# and no frame for 25 s; one larger than any glyph page drew none at all;
-# one named DFKai-SB, whose glyphs' own programs made a glyph 32000 pixels
-# taller after another, ran the menu at under two frames a second),
-# and a button image larger than a button from its header (the menu ran at
-# two frames a second with one of 8000x8000).
-PROMPT=60
+# It ends by itself: a file that is not refused leaves the game running,
+# which the usual deadlines (they only tell a hang) catch. A picture that
+# would decode to gigabytes (one of 16000x16000 took 20 s) is refused from
+# its header: the game's memory stays far below that (it runs in about
+# 100 MiB). A font is refused from its glyphs (one whose glyphs were 4219
+# pixels took 5 GiB and no frame for 25 s; one larger than any glyph page
+# drew none at all; one named DFKai-SB, whose glyphs' own programs made a
+# glyph 32000 pixels taller after another, ran the menu at under two frames
+# a second), and a button image larger than a button from its header (the
+# menu ran at two frames a second with one of 8000x8000).
 HUGE="$WORK/huge.png"
 png_solid 16000 16000 "$HUGE"
 # Root reads a file whatever its permissions say: for a file with no read
@@ -136,12 +136,12 @@ while IFS='|' read -r what file make heading why; do
   if [ "$make" = unreadable ]; then KESTOVAR_BIN=$HELD game_start; else game_start; fi
   memory_watch
   if [ -n "$heading" ]; then
-    box=$(window_wait "Error!" "$PROMPT") || fail "no error box for $what within $PROMPT s"
+    box=$(window_wait "Error!") || fail "no error box for $what within $WAIT s"
     wait_until "$WAIT" box_says "$box" "box-$make-$(basename "${file%.*}")" "$heading" ||
       fail "the box for $what lacks '$heading'"
     error_box_ok "$box"
   fi
-  code=$(game_wait_exit "$PROMPT")
+  code=$(game_wait_exit)
   [ "$code" = 1 ] || fail "$what gave exit code $code, not 1"
   # Its line names the file and says why; the box's line, where there is a
   # box, comes after it.
@@ -186,29 +186,94 @@ a button image of 8000x8000|buttons/button_n.png|button|
 EOF
 
 # The game ended while its measuring program works on a font that keeps
-# FreeType busy: killed, or its X server gone. The program ends with it.
-echo "-- the game killed, or its display lost, while a font is measured: its measuring program is gone 1 s later"
+# FreeType busy: killed, or its X server gone. The program ends with it, in
+# this order: the program is there under the game, the game ends, and then
+# the program, killed, not by its own end (FreeType's work done, or its time
+# up, after which it would answer). The game runs under a keeper that the
+# processes it leaves fall to (a subreaper, as an init is), so that how each
+# ended and the CPU it used are known when it has gone: the keeper writes
+# the game's pid to $WORK/game_inner, passes on the game's end as the shell
+# would see it (128 + a signal), and once the game and all it left have
+# ended, a line "PID signal N|exit N CPU-SECONDS" for each left into
+# $WORK/left, before its own end. A program the game ended and took itself
+# before its own end is not left.
+cat >"$WORK/keeper.py" <<'EOF'
+import ctypes, os, subprocess, sys
+PR_SET_CHILD_SUBREAPER = 36
+if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+    sys.exit("keeper: no subreaper: " + os.strerror(ctypes.get_errno()))
+work, game = sys.argv[1], sys.argv[2]
+# As a shell starts it: SIGPIPE and SIGXFSZ at their defaults.
+inner = subprocess.Popen([game], restore_signals=True)
+with open(work + "/game_inner.tmp", "w") as f:
+    f.write("%d\n" % inner.pid)
+os.rename(work + "/game_inner.tmp", work + "/game_inner")
+code, left = None, []
+while True:
+    try:
+        pid, status, usage = os.wait4(-1, 0)
+    except ChildProcessError:
+        break
+    end = "signal %d" % os.WTERMSIG(status) if os.WIFSIGNALED(status) else "exit %d" % os.WEXITSTATUS(status)
+    if pid == inner.pid:
+        code = 128 + os.WTERMSIG(status) if os.WIFSIGNALED(status) else os.WEXITSTATUS(status)
+    else:
+        left.append("%d %s %.2f\n" % (pid, end, usage.ru_utime + usage.ru_stime))
+with open(work + "/left", "w") as f:
+    f.writelines(left)
+sys.exit(code)
+EOF
+printf '#!/bin/sh\nexec python3 "%s" "%s" "%s"\n' "$WORK/keeper.py" "$WORK" "$KESTOVAR_BIN" >"$WORK/keeper"
+chmod +x "$WORK/keeper"
+
+# The measuring program under the game, started and measuring (its own
+# program, no longer the game's copy that starts it): MEASURER gets its pid.
+measurer_there() {
+  local pid
+  SEEN="the game not started"
+  INNER=$(cat "$WORK/game_inner" 2>/dev/null) || return 1
+  SEEN="no measuring program under the game $INNER"
+  for pid in $(pgrep -P "$INNER"); do
+    [ "$(basename "$(readlink "/proc/$pid/exe")")" = kestovar-measure-fonts ] || continue
+    MEASURER=$pid
+    SEEN="the measuring program $pid under the game $INNER"
+    return 0
+  done
+  return 1
+}
+
+echo "-- the game killed, or its display lost, while a font is measured: its measuring program ends with it"
 for end in killed display_lost; do
-  rm -rf "$WORK/data"
+  rm -rf "$WORK/data" "$WORK/left"
   data_copy fonts/times.ttf
+  # Glyphs of copies of copies, which FreeType never finishes.
   "$TTF_FORGE" "$WORK/data/fonts/times.ttf" 25 64 124 0 2
-  game_start
-  game_window 60
-  measurer=$(pgrep -P "$GAME_PID" | head -n 1)
-  [ -n "$measurer" ] || fail "no measuring program under the game"
+  INNER="" MEASURER=""
+  KESTOVAR_BIN="$WORK/keeper" game_start
+  # The display goes once the window is up: what is judged here is the
+  # measuring's end, not the making of the window.
+  [ "$end" = killed ] || game_window
+  wait_until "$WAIT" measurer_there || fail "no measuring program under the game"
   case $end in
-    killed) kill -9 "$GAME_PID" ;;
+    killed) kill -9 "$INNER" ;;
     display_lost) xvfb_stop ;;
   esac
-  code=$(game_wait_exit 30)
-  [ "$end" = killed ] || [ "$code" = 1 ] || fail "the game that lost its display gave exit code $code"
-  ended=$(cat "$WORK/exit_time")
-  while kill -0 "$measurer" 2>/dev/null && [ "$(ps -o stat= -p "$measurer" | cut -c 1)" != Z ]; do
-    awk -v a="$ended" -v b="$(date +%s.%N)" 'BEGIN { exit !(b - a > 1) }' &&
-      fail "the measuring program $measurer was still there 1 s after the game ($end) ended"
-    sleep 0.02
-  done
-  echo "   $end: the measuring program was gone within 1 s"
+  code=$(game_wait_exit)
+  case $end in
+    killed) [ "$code" = 137 ] || fail "the killed game gave exit code $code" ;;
+    display_lost) [ "$code" = 1 ] || fail "the game that lost its display gave exit code $code" ;;
+  esac
+  # The keeper has written what the game left once all of it has ended.
+  [ -e "$WORK/left" ] || fail "the keeper of the game ($end) ended without its report"
+  read -r _ how cpu < <(awk -v p="$MEASURER" '$1 == p { print $1, $2 "_" $3, $4 }' "$WORK/left")
+  if [ -z "${how:-}" ]; then
+    # Not left: the game took its end itself, before its own.
+    echo "   $end: the measuring program ended before the game did"
+  else
+    [ "$how" = signal_9 ] ||
+      fail "the measuring program $MEASURER outlived the game ($end): it ended by ${how/_/ } after $cpu s of CPU"
+    echo "   $end: the measuring program was killed with the game, after $cpu s of CPU"
+  fi
   if [ "$end" = display_lost ]; then
     XVFB_LOG="$SHOTS/xvfb-after.log"
     xvfb_start || fail "no X server after the display's end"

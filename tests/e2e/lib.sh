@@ -120,16 +120,18 @@ game_start() {
   (
     cd "$WORK/data" || exit 1
     eval 'env --default-signal=PIPE "$KESTOVAR_BIN" <"${GAME_STDIN:-/dev/null}" >"$WORK/stdout.log" 2>"$WORK/stderr.log"'"$streams"' &'
-    echo $! >"$WORK/game_pid"
+    echo $! >"$WORK/game_pid.tmp"
+    mv "$WORK/game_pid.tmp" "$WORK/game_pid"
     code=0
     wait $! || code=$?
     date +%s.%N >"$WORK/exit_time"
     echo "$code" >"$WORK/exit_code"
   ) &
+  local starter=$!
   [ -n "$gone" ] && exec {gone}>&-
-  local i
-  for i in $(seq 50); do
-    [ -s "$WORK/game_pid" ] && break
+  # The game's pid, once the shell that starts it has it.
+  until [ -s "$WORK/game_pid" ]; do
+    kill -0 "$starter" 2>/dev/null || fail "the game could not be started in $WORK/data"
     sleep 0.05
   done
   GAME_PID=$(cat "$WORK/game_pid")
@@ -177,12 +179,31 @@ game_window() {
 
 # Counts the frames drawn into the game's window $WIN into $WORK/frames
 # until the window is gone (frame_count), in place of the count of the game
-# before.
+# before; frames_drawn prints the count so far (0 before the first).
 frames_count_start() {
   [ -n "$FRAMES_PID" ] && kill "$FRAMES_PID" 2>/dev/null
   rm -f "$WORK/frames"
   "$FRAME_COUNT" "$WIN" "$WORK/frames" >/dev/null 2>>"$SHOTS/frame_count.log" &
   FRAMES_PID=$!
+}
+
+frames_drawn() {
+  local frames=0
+  [ -s "$WORK/frames" ] && read -r frames <"$WORK/frames"
+  echo "$frames"
+}
+
+# Waits until the game has drawn $1 more frames, however long that takes
+# (the clock's WAIT only tells a hang); false when the window is gone
+# first.
+frames_wait() {
+  local until=$(($(frames_drawn) + $1))
+  pace_start frames "$WAIT"
+  while [ "$(frames_drawn)" -lt "$until" ]; do
+    kill -0 "$FRAMES_PID" 2>/dev/null && ! pace_over frames || return 1
+    sleep 0.05
+    pace_look frames
+  done
 }
 
 # Deadlines at the game's pace, as WAIT tells, each under a name of its own
@@ -207,8 +228,8 @@ pace_start() {
 }
 
 pace_look() {
-  local d=$1 frames=0
-  [ -s "$WORK/frames" ] && read -r frames <"$WORK/frames"
+  local d=$1 frames
+  frames=$(frames_drawn)
   PACE[$d.now]=$SECONDS
   if [ "$frames" != "${PACE[$d.frames]}" ]; then
     PACE[$d.frames]=$frames

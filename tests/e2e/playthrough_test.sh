@@ -190,11 +190,30 @@ echo "-- NEW GAME"
 # figure bounces for seconds before it settles), and judged after the game;
 # one screenshot of the start of play is kept for the top line.
 grab_start "$WIN" 0 150 160 418 120 drop 400
-click_at 400 155
+# The survival time is judged after the game against the frames drawn while
+# screenshots showed play (a frame is drawn after one update or more, and
+# each update of play advances the survival clock by one sixtieth of a
+# second), from the first screenshot of play to the last; and against the
+# clock from before the click to the game-over screenshot, which the game's
+# updates, paced by its timer at GAME_FRAME_RATE, cannot outrun by more than
+# the ticks it had not yet taken at the click (a busy game falls behind and
+# catches up): a slower machine only leaves it further behind.
+# Takes screenshot $1 and tells whether it shows play (then the frames
+# counted before it were all drawn in play, f_last_play): 0 if so, 1 if not,
+# 2 when no screenshot could be taken.
+play_watched() {
+  local f
+  f=$(frames_drawn)
+  shot "$1" || return 2
+  hud_texts "$1" || return 1
+  f_last_play=$f
+}
 t_click=$(now)
+click_at 400 155
 park
-hud_shot() { shot "$1" && hud_texts "$1"; }
-wait_until "$WAIT" hud_shot 03-play || fail "no score and time texts at the top"
+wait_until "$WAIT" play_watched 03-play || fail "no score and time texts at the top"
+f_first_play=$(frames_drawn)
+f_last_play=$f_first_play
 watch_start
 grab_wait
 
@@ -211,6 +230,7 @@ press_read() {
   grab_start "$WIN" 30 320 90 205 4 "$name" 90
   key "$keyname"
   grab_wait
+  play_watched "$name-top"
 }
 
 # Whether a picture of grab $1 shows the figure's picture $2; the first such
@@ -239,24 +259,16 @@ for round in 1 2 3; do
   press_read s "08-slide-$round"
   press_read space "09-attack-$round"
 done
-# Whether play was still on screen after the presses.
-t_last_play=$t_click
-hud_shot 10-after-actions && t_last_play=$(now)
 
 echo "-- no input until the lives run out"
-game_over=0
-end=$((SECONDS + 600))
-while [ $SECONDS -lt $end ]; do
-  shot 10-playing
-  if game_over_shows 10-playing; then
-    cp "$SHOTS/10-playing.png" "$SHOTS/11-game-over.png"
-    game_over=1
-    break
-  fi
-  hud_texts 10-playing && t_last_play=$(now)
-  sleep 0.2
-done
-[ $game_over = 1 ] || fail "the game did not end within its time"
+game_over_seen() {
+  local play=0
+  play_watched "$1" || play=$?
+  SEEN="no game-over screen"
+  [ "$play" = 1 ] && game_over_shows "$1"
+}
+wait_until "$WAIT" game_over_seen 10-playing || fail "the game did not end within its time"
+cp "$SHOTS/10-playing.png" "$SHOTS/11-game-over.png"
 t_over=$(now)
 watch_stop
 
@@ -332,11 +344,20 @@ clock=$(echo "$text" | grep -Eo '[0-9]{2}:[0-9]{2}' | head -n 1)
 [ -n "$clock" ] || fail "no survival time on the game-over screen: $text"
 survived=$((10#${clock%%:*} * 60 + 10#${clock##*:}))
 played=$(elapsed "$t_click" "$t_over")
-watched=$(elapsed "$t_click" "$t_last_play")
-echo "   survived ${survived}s; ${played}s from NEW GAME to the game-over shot, ${watched}s of play watched"
-awk -v s="$survived" -v p="$played" -v w="$watched" 'BEGIN { exit !(s <= p + 2 && s >= w / 2 - 1) }' ||
-  fail "the survival time $clock does not fit the ${played}s played"
-sleep 1.2
+watched=$((f_last_play - f_first_play))
+echo "   survived ${survived} s; ${played} s from before NEW GAME to the game-over shot;" \
+  "$watched frames drawn while play was watched"
+# A survival time of S seconds shows from 60 S updates of play to 60 S + 59.
+# At least two seconds of frames are watched, so that a clock that stands
+# still or runs slow cannot pass by showing less than a second.
+[ "$watched" -ge $((2 * GAME_FRAME_RATE)) ] ||
+  fail "only $watched frames were drawn while play was watched, too few to judge the survival time $clock"
+[ "$watched" -lt $(((survived + 1) * GAME_FRAME_RATE)) ] ||
+  fail "the survival time $clock is behind the $watched frames drawn while play was watched"
+awk -v s="$survived" -v p="$played" 'BEGIN { exit !(s <= p + 2) }' ||
+  fail "the survival time $clock is ahead of the ${played} s from before NEW GAME to the game-over screen"
+# A second of the game's frames later, the texts stand as they were.
+frames_wait "$GAME_FRAME_RATE" || fail "the game-over screen drew no second of frames"
 shot 12-game-over-later
 [ "$(pixels_changed 11-game-over 12-game-over-later 270 240 330 100)" = 0 ] || fail "the texts changed after the game ended"
 

@@ -35,8 +35,8 @@ ground_scrolls() {
   local n
   n=$(grab_frames "$1" | wc -l)
   LAST_SHOT=$(grab_frames "$1" | tail -n 1)
-  SEEN="$n different pictures of the ground in $((${PACE[grab.now]} - ${PACE[grab.start]})) s," \
-    "in which the game drew $((${PACE[grab.frames]} - ${PACE[grab.first]})) frames"
+  SEEN="$n different pictures of the ground in $((${PACE[grab.now]} - ${PACE[grab.start]})) s,"
+  SEEN+=" in which the game drew $((${PACE[grab.frames]} - ${PACE[grab.first]})) frames"
   [ "$n" -ge 5 ]
 }
 # The game-over screen: QUIT TO MENU at the bottom-left, the score and time

@@ -45,9 +45,11 @@ font_refused_lines() {
 }
 
 # Clicks the OK of an error box: its button spans the bottom of the box.
+# False when the box is no longer there.
 error_box_ok() {
-  local win=$1 w h
-  eval "$(xdotool getwindowgeometry --shell "$win")"
+  local win=$1 WINDOW X Y WIDTH="" HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null)"
+  [ -n "$WIDTH" ] || return 1
   xdotool mousemove --window "$win" $((WIDTH / 2)) $((HEIGHT - 12)) sleep 0.2 click 1
 }
 
