@@ -144,7 +144,9 @@ bool app_init()
     PHYSFS_mount(ASSET_FONT_FOLDER, nullptr, 1);
     PHYSFS_mount("buttons", nullptr, 1);
     asset_fonts_measure_start(GAME_FONTS, 2, GAME_FONT_SIZE);
+    display_loss_fault_guard(true);
     a->display = al_create_display(LOGICAL_WIDTH, LOGICAL_HEIGHT);
+    display_loss_fault_guard(false);
     if (a->display == nullptr) {
         display_failure_say();
         return app_fail("Display Error:", "Failed to create window!");

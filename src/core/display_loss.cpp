@@ -1,7 +1,12 @@
 #include "core/display_loss.h"
 
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -144,4 +149,62 @@ void display_loss_handler_install()
 {
     XSetIOErrorHandler(display_loss_on_io_error);
     XSetErrorHandler(display_loss_on_error);
+}
+
+// The faults the guard takes, the handlers they had before it, and the
+// descriptors it looks through for the X server's connections (the game's
+// few, all low).
+static const int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS};
+static constexpr int FAULT_SIGNAL_COUNT = sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0];
+static struct sigaction fault_before[FAULT_SIGNAL_COUNT];
+static bool fault_guarded = false;
+static int fault_descriptors = 0;
+static constexpr int FAULT_DESCRIPTORS_MOST = 1024;
+
+// Whether a socket of the process has been hung up by its peer: the game's
+// only sockets are its connections to the X server. Safe in a signal
+// handler.
+static bool display_socket_hung_up()
+{
+    for (int fd = 0; fd < fault_descriptors; ++fd) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        pollfd p = {fd, POLLRDHUP, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            return true;
+    }
+    return false;
+}
+
+static void display_loss_on_fault(int signal)
+{
+    if (display_socket_hung_up())
+        display_end(DISPLAY_LOSS_LINE, sizeof DISPLAY_LOSS_LINE - 1);
+    // Not the display's: back to the handler before, and the faulting
+    // instruction, run again, meets it.
+    for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i)
+        if (FAULT_SIGNALS[i] == signal)
+            sigaction(signal, &fault_before[i], nullptr);
+}
+
+void display_loss_fault_guard(bool on)
+{
+    if (on == fault_guarded)
+        return;
+    fault_guarded = on;
+    if (!on) {
+        for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i)
+            sigaction(FAULT_SIGNALS[i], &fault_before[i], nullptr);
+        return;
+    }
+    rlimit files;
+    fault_descriptors = getrlimit(RLIMIT_NOFILE, &files) == 0
+                            ? (int)std::min<rlim_t>(files.rlim_cur, FAULT_DESCRIPTORS_MOST)
+                            : FAULT_DESCRIPTORS_MOST;
+    struct sigaction guard = {};
+    guard.sa_handler = display_loss_on_fault;
+    sigemptyset(&guard.sa_mask);
+    for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i)
+        sigaction(FAULT_SIGNALS[i], &guard, &fault_before[i]);
 }

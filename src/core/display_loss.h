@@ -16,3 +16,12 @@
 // whole process, and a toolkit that starts later may put its own in their
 // place: call this again after starting one.
 void display_loss_handler_install();
+
+// While on, a fault (SIGSEGV, SIGBUS) with the connection to the X server
+// hung up ends the process as a lost connection does, with its line and
+// exit code 1. Mesa's GLX, asked for the display's configurations while the
+// window is being made, reads the reply the X server never sent and faults
+// before Xlib notices the lost connection. Any other fault goes on to the
+// handler that was there before (the default: the crash it is). On for the
+// making of the window only; off puts the handlers back.
+void display_loss_fault_guard(bool on);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The X server going away under the running game, on every screen the game
-# can be brought to, and the game's window destroyed by another client: the
-# game ends by itself, with exit code 1 and one line on stderr that names the
-# end; it neither crashes nor hangs in its exit handlers.
+# can be brought to and while its window is being made, and the game's
+# window destroyed by another client: the game ends by itself, with exit
+# code 1 and one line on stderr that names the end; it neither crashes nor
+# hangs in its exit handlers.
 # Each screen gets a game of its own under an X server of its own, which the
 # test ends once the screen shows.
 source "$E2E_LIB"
@@ -69,6 +70,17 @@ reach_loading() {
   game_window
   wait_until "$WAIT" held_at_loading || fail "the game was not held as its loading screen started"
 }
+
+# The window being made: the game's first question to GLX ends the X server
+# (reach_window) or leaves it (reach_window_kept) and then faults, as Mesa's
+# GLX does when the server has gone (glx_lost, preloaded).
+window_made_with() {
+  printf '#!/bin/sh\nLD_PRELOAD="%s" %s exec "%s"\n' "$GLX_LOST" "$1" "$KESTOVAR_BIN" >"$WORK/at_window"
+  chmod +x "$WORK/at_window"
+  KESTOVAR_BIN="$WORK/at_window" game_start
+}
+reach_window() { window_made_with "KESTOVAR_TEST_X_SERVER=$XVFB_PID"; }
+reach_window_kept() { window_made_with ""; }
 
 reach_menu() { menu_up "$1"; }
 
@@ -182,19 +194,39 @@ window_destroyed() {
   TIMES+=("$screen-destroyed $took")
 }
 
+# The X server ended by the game's question while its window was made: the
+# fault that follows is the lost display's, with its line.
+lost_while_made() {
+  game_ended "its X server ended while its window was being made" "$LOST_LINE"
+  xvfb_stop
+}
+
+# A fault in the same place with the X server still there is no lost
+# display: the crash it is, by SIGSEGV, and no line of a lost display.
+fault_while_made() {
+  local code
+  wait_until "$HANG" test -s "$WORK/exit_code" || fail "the game still ran $HANG s after a fault"
+  code=$(cat "$WORK/exit_code")
+  GAME_PID=""
+  [ "$code" = $((128 + 11)) ] || fail "exit code $code after a fault with the X server there, not SIGSEGV's"
+  grep -q "$LOST_LINE" "$WORK/stderr.log" && fail "a fault with the X server there was taken for its loss"
+  echo "   ended by SIGSEGV"
+}
+
 # Each case: the end and the screen it comes on. A destroyed window leaves
 # the X server for the next case.
 CASES=(
   "display_lost loading" "display_lost menu" "display_lost options" "display_lost how_to_play"
   "display_lost high_score" "display_lost play" "display_lost pause" "display_lost game_over"
   "display_lost error_box" "window_destroyed loading" "window_destroyed error_box"
+  "lost_while_made window" "fault_while_made window_kept"
 )
 data_copy
 for c in "${CASES[@]}"; do
   read -r end screen <<<"$c"
   BEFORE=()
   BOX=""
-  echo "-- $end on the $screen screen: exit code 1 and its line"
+  echo "-- $end on the $screen screen"
   if [ -z "$XVFB_PID" ]; then
     XVFB_LOG="$SHOTS/xvfb-$end-$screen.log"
     xvfb_start || fail "no X server for the $screen screen"
