@@ -1,6 +1,5 @@
 #include "core/assets/image_budget.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
